@@ -1,0 +1,127 @@
+#include "device/CaptureConfiguration.h"
+
+#include "common/RegistryKey.h"
+#include "device/ResolutionTable.h"
+
+#include <cstring>
+#include <optional>
+
+const wchar_t* const CaptureConfiguration::KeyPath = L"Software\\Tavlo\\Tavlo Virtual Video Device";
+
+std::int64_t FrameDuration(DWORD framesPerSecond)
+{
+    if (framesPerSecond == 0)
+        return 333333;
+    return static_cast<std::int64_t>(10000000ull / static_cast<std::uint64_t>(framesPerSecond));
+}
+
+namespace {
+
+// Window handles are 32-bit values, sign-extended on 64-bit Windows.
+HWND windowFromValue(DWORD value)
+{
+    return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(value)));
+}
+
+DWORD valueFromWindow(HWND window)
+{
+    return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
+}
+
+CaptureConfigurationValues defaultValues()
+{
+    CaptureConfigurationValues values = {};
+    values.WindowShared = valueFromWindow(GetDesktopWindow());
+    values.CaptureRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    values.CaptureType = CaptureType::EntireDesktop;
+    values.ShowCursor = FALSE;
+    values.HighlightCursor = FALSE;
+    values.CaptureResolutionIndex = 1;
+    values.CaptureFPS = 15;
+    values.IsPromoUser = FALSE;
+    values.CaptureOptimization = CaptureOptimization::BestPerformance;
+    return values;
+}
+
+// One value as the device stores it: the key is opened (and created) for this
+// value alone, and the value is taken raw into 4 bytes whatever its type.
+template <typename T>
+T readValue(const std::wstring& keyPath, const wchar_t* name, T fallback)
+{
+    static_assert(sizeof(T) == 4, "configuration values are 32-bit");
+    const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, keyPath);
+    const std::optional<std::vector<BYTE>> raw = key.readRaw(name, sizeof(T));
+    if (!raw)
+        return fallback;
+    T value;
+    std::memcpy(&value, raw->data(), sizeof(T));
+    return value;
+}
+
+template <typename T>
+void writeValue(const std::wstring& keyPath, const wchar_t* name, T value)
+{
+    static_assert(sizeof(T) == 4, "configuration values are 32-bit");
+    const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, keyPath);
+    key.writeDword(name, static_cast<DWORD>(value));
+}
+
+}  // namespace
+
+CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyPath(KeyPath) {}
+
+HWND CaptureConfiguration::getWindowShared() const
+{
+    return windowFromValue(m_values.WindowShared);
+}
+
+void CaptureConfiguration::setWindowShared(HWND window)
+{
+    m_values.WindowShared = valueFromWindow(window);
+}
+
+bool CaptureConfiguration::Load()
+{
+    const CaptureConfigurationValues defaults = defaultValues();
+    CaptureConfigurationValues v = defaults;
+
+    v.ShowCursor = readValue(m_keyPath, L"ShowCursor", defaults.ShowCursor);
+    v.HighlightCursor = readValue(m_keyPath, L"HighlightCursor", defaults.HighlightCursor);
+    v.CaptureType = readValue(m_keyPath, L"CaptureType", defaults.CaptureType);
+    RECT rect;
+    rect.left = readValue(m_keyPath, L"CaptureRect.Left", defaults.CaptureRect.left);
+    rect.top = readValue(m_keyPath, L"CaptureRect.Top", defaults.CaptureRect.top);
+    rect.right = readValue(m_keyPath, L"CaptureRect.Right", defaults.CaptureRect.right);
+    rect.bottom = readValue(m_keyPath, L"CaptureRect.Bottom", defaults.CaptureRect.bottom);
+    v.CaptureRect = rect;
+    v.WindowShared = readValue(m_keyPath, L"WindowShared", defaults.WindowShared);
+    if (!IsWindow(windowFromValue(v.WindowShared)))
+        v.WindowShared = valueFromWindow(GetDesktopWindow());
+    v.CaptureResolutionIndex = readValue(m_keyPath, L"CaptureResolutionIndex", defaults.CaptureResolutionIndex);
+    // A stored row outside the table would leave the pin without a format.
+    v.CaptureResolutionIndex =
+        ClampResolutionIndex(v.CaptureResolutionIndex, static_cast<int>(BuildResolutionTable().size()));
+    v.CaptureFPS = readValue(m_keyPath, L"CaptureFPS", defaults.CaptureFPS);
+    v.IsPromoUser = readValue(m_keyPath, L"IsPromoUser", defaults.IsPromoUser);
+    v.CaptureOptimization = readValue(m_keyPath, L"CaptureOptimization", defaults.CaptureOptimization);
+    m_values = v;
+    return true;
+}
+
+bool CaptureConfiguration::Save() const
+{
+    const CaptureConfigurationValues& v = m_values;
+    writeValue(m_keyPath, L"ShowCursor", v.ShowCursor);
+    writeValue(m_keyPath, L"HighlightCursor", v.HighlightCursor);
+    writeValue(m_keyPath, L"CaptureType", v.CaptureType);
+    writeValue(m_keyPath, L"CaptureRect.Left", v.CaptureRect.left);
+    writeValue(m_keyPath, L"CaptureRect.Top", v.CaptureRect.top);
+    writeValue(m_keyPath, L"CaptureRect.Right", v.CaptureRect.right);
+    writeValue(m_keyPath, L"CaptureRect.Bottom", v.CaptureRect.bottom);
+    writeValue(m_keyPath, L"WindowShared", v.WindowShared);
+    writeValue(m_keyPath, L"CaptureResolutionIndex", v.CaptureResolutionIndex);
+    writeValue(m_keyPath, L"CaptureFPS", v.CaptureFPS);
+    writeValue(m_keyPath, L"IsPromoUser", v.IsPromoUser);
+    writeValue(m_keyPath, L"CaptureOptimization", v.CaptureOptimization);
+    return true;
+}

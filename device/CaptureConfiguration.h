@@ -1,0 +1,94 @@
+#pragma once
+
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// What the device shares: values of CaptureConfiguration::CaptureType.
+namespace CaptureType {
+enum : LONG {
+    EntireDesktop = 0,
+    PrimaryDisplay = 1,
+    RectangularArea = 2,
+    CursorTracking = 3,
+    Window = 4,
+    StreamingVideo = 5,
+};
+}
+
+// Values of CaptureOptimization; any other value behaves like BestPerformance.
+namespace CaptureOptimization {
+enum : DWORD {
+    BestPerformance = 0,
+    BestQuality = 1,
+};
+}
+
+// The twelve 32-bit values of a device instance's configuration, in their
+// fixed order: the block that the filter's configuration interface copies.
+struct CaptureConfigurationValues {
+    DWORD WindowShared;  // window handle as its 32-bit value
+    RECT CaptureRect;
+    LONG CaptureType;
+    BOOL ShowCursor;
+    BOOL HighlightCursor;
+    LONG CaptureResolutionIndex;
+    DWORD CaptureFPS;
+    BOOL IsPromoUser;
+    DWORD CaptureOptimization;
+};
+static_assert(sizeof(CaptureConfigurationValues) == 48, "the configuration block is twelve 32-bit values");
+
+// 100-ns units per frame at a frame rate; 0 frames per second counts as 30.
+std::int64_t FrameDuration(DWORD framesPerSecond);
+
+// A device instance's configuration, stored under HKEY_CURRENT_USER. The
+// twelve values come first, so a pointer to the record is a pointer to the
+// block; the key path stays with the record when values are copied.
+class CaptureConfiguration {
+public:
+    static const wchar_t* const KeyPath;
+
+    // Built-in defaults; Load reads the stored values.
+    CaptureConfiguration();
+
+    // Reads the twelve values; a missing or unreadable value takes its
+    // default, a stored window that no longer exists becomes the desktop.
+    // Creates the key. Always true.
+    bool Load();
+    // Writes the twelve values as REG_DWORD; a value that cannot be written
+    // is skipped. Always true.
+    bool Save() const;
+
+    const CaptureConfigurationValues& values() const { return m_values; }
+    // Copies the twelve values, leaving the key path alone.
+    void setValues(const CaptureConfigurationValues& values) { m_values = values; }
+    const std::wstring& keyPath() const { return m_keyPath; }
+
+    HWND getWindowShared() const;
+    void setWindowShared(HWND window);
+    RECT getCaptureRect() const { return m_values.CaptureRect; }
+    void setCaptureRect(const RECT& rect) { m_values.CaptureRect = rect; }
+    LONG getCaptureType() const { return m_values.CaptureType; }
+    void setCaptureType(LONG type) { m_values.CaptureType = type; }
+    BOOL getShowCursor() const { return m_values.ShowCursor; }
+    void setShowCursor(BOOL show) { m_values.ShowCursor = show; }
+    BOOL getHighlightCursor() const { return m_values.HighlightCursor; }
+    void setHighlightCursor(BOOL highlight) { m_values.HighlightCursor = highlight; }
+    LONG getCaptureResolutionIndex() const { return m_values.CaptureResolutionIndex; }
+    void setCaptureResolutionIndex(LONG index) { m_values.CaptureResolutionIndex = index; }
+    DWORD getCaptureFPS() const { return m_values.CaptureFPS; }
+    void setCaptureFPS(DWORD fps) { m_values.CaptureFPS = fps; }
+    BOOL getIsPromoUser() const { return m_values.IsPromoUser; }
+    void setIsPromoUser(BOOL promo) { m_values.IsPromoUser = promo; }
+    DWORD getCaptureOptimization() const { return m_values.CaptureOptimization; }
+    void setCaptureOptimization(DWORD optimization) { m_values.CaptureOptimization = optimization; }
+
+    std::int64_t frameDuration() const { return FrameDuration(m_values.CaptureFPS); }
+
+private:
+    CaptureConfigurationValues m_values;  // first member: the record starts with the block
+    std::wstring m_keyPath;
+};

@@ -1,0 +1,48 @@
+#include "device/CaptureGeometry.h"
+
+#include <cstdint>
+
+FitGeometry FitSourceIntoOutput(int srcW, int srcH, int outW, int outH)
+{
+    const float ratio = static_cast<float>(srcW) / static_cast<float>(srcH);
+    FitGeometry fit = {};
+    if (srcW > srcH) {
+        fit.dstW = outW;
+        fit.dstH = static_cast<int>(static_cast<double>(outW) / static_cast<double>(ratio));
+        fit.xOff = 0;
+        fit.yOff = (outH - fit.dstH) / 2;
+    } else {
+        fit.dstH = outH;
+        fit.dstW = static_cast<int>(static_cast<double>(outH) * static_cast<double>(ratio));
+        fit.xOff = (outW - fit.dstW) / 2;
+        fit.yOff = 0;
+    }
+    fit.scale = static_cast<float>(fit.dstW) / static_cast<float>(srcW);
+    return fit;
+}
+
+POINT CursorTrackingOrigin(POINT cursor, int srcW, int srcH)
+{
+    return POINT{cursor.x - srcW / 2, cursor.y - srcH / 2};
+}
+
+POINT MapCursorToOutput(POINT cursorInClient, POINT hotspot, POINT srcOrigin, int srcW, int srcH,
+                        const FitGeometry& fit)
+{
+    const auto dx = static_cast<std::uint32_t>(cursorInClient.x - hotspot.x - srcOrigin.x);
+    const auto dy = static_cast<std::uint32_t>(cursorInClient.y - hotspot.y - srcOrigin.y);
+    const std::uint32_t mappedX = dx * static_cast<std::uint32_t>(fit.dstW) / static_cast<std::uint32_t>(srcW);
+    const std::uint32_t mappedY = dy * static_cast<std::uint32_t>(fit.dstH) / static_cast<std::uint32_t>(srcH);
+    return POINT{static_cast<LONG>(static_cast<std::uint32_t>(fit.xOff) + mappedX),
+                 static_cast<LONG>(static_cast<std::uint32_t>(fit.yOff) + mappedY)};
+}
+
+int ScaledCursorExtent(int systemExtent, float scale)
+{
+    return static_cast<int>(static_cast<float>(systemExtent) * scale);
+}
+
+int HighlightDiameter(float scale)
+{
+    return static_cast<int>(static_cast<double>(scale) * 50.0);
+}

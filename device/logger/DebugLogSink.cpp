@@ -1,0 +1,12 @@
+#include "device/logger/DebugLogSink.h"
+
+#include <windows.h>
+
+namespace logger {
+
+void DebugLogSink::write(const std::string& line)
+{
+    OutputDebugStringA((line + "\n").c_str());
+}
+
+}  // namespace logger

@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Configures and builds one architecture: build.sh x86_64|i686 [extra cmake args]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+arch="${1:-x86_64}"; shift || true
+build="$root/build/$arch"
+cmake -S "$root" -B "$build" -G Ninja \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "$@" >/dev/null
+cmake --build "$build" -j"$(nproc)"
