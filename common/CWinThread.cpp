@@ -1,6 +1,9 @@
 #include "common/CWinThread.h"
 
-CWinThread::~CWinThread() { closeHandle(); }
+CWinThread::~CWinThread()
+{
+    closeHandle();
+}
 
 void CWinThread::closeHandle()
 {

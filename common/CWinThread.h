@@ -6,8 +6,9 @@
 // supplies the body (run) and a way to ask it to end (stop); the owner starts
 // the thread suspended, resumes it, and waits for its end before destroying
 // the object.
-class CWinThread {
-public:
+class CWinThread
+{
+  public:
     CWinThread() = default;
     CWinThread(const CWinThread&) = delete;
     CWinThread& operator=(const CWinThread&) = delete;
@@ -29,7 +30,7 @@ public:
     HANDLE threadHandle() const { return m_thread; }
     DWORD threadId() const { return m_threadId; }
 
-private:
+  private:
     static DWORD WINAPI entry(LPVOID object);
     void closeHandle();
 

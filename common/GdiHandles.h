@@ -7,8 +7,9 @@
 // Owners of GDI resources, each released the way its kind requires.
 
 // A window's device context from GetDC, released with ReleaseDC.
-class WindowDC {
-public:
+class WindowDC
+{
+  public:
     explicit WindowDC(HWND window) : m_window(window), m_dc(GetDC(window)) {}
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
@@ -20,14 +21,15 @@ public:
     HDC get() const { return m_dc; }
     explicit operator bool() const { return m_dc != nullptr; }
 
-private:
+  private:
     HWND m_window;
     HDC m_dc;
 };
 
 // A memory device context from CreateCompatibleDC, freed with DeleteDC.
-class MemoryDC {
-public:
+class MemoryDC
+{
+  public:
     explicit MemoryDC(HDC compatibleWith) : m_dc(CreateCompatibleDC(compatibleWith)) {}
     MemoryDC(const MemoryDC&) = delete;
     MemoryDC& operator=(const MemoryDC&) = delete;
@@ -39,14 +41,14 @@ public:
     HDC get() const { return m_dc; }
     explicit operator bool() const { return m_dc != nullptr; }
 
-private:
+  private:
     HDC m_dc;
 };
 
 // A GDI object (bitmap, brush, pen, region, font) freed with DeleteObject.
-template <typename T>
-class GdiObject {
-public:
+template <typename T> class GdiObject
+{
+  public:
     GdiObject() = default;
     explicit GdiObject(T object) : m_object(object) {}
     GdiObject(const GdiObject&) = delete;
@@ -69,13 +71,14 @@ public:
         m_object = object;
     }
 
-private:
+  private:
     T m_object = nullptr;
 };
 
 // Selects an object into a device context and puts the previous one back.
-class SelectedObject {
-public:
+class SelectedObject
+{
+  public:
     SelectedObject(HDC dc, HGDIOBJ object) : m_dc(dc), m_previous(SelectObject(dc, object)) {}
     SelectedObject(const SelectedObject&) = delete;
     SelectedObject& operator=(const SelectedObject&) = delete;
@@ -85,7 +88,7 @@ public:
             SelectObject(m_dc, m_previous);
     }
 
-private:
+  private:
     HDC m_dc;
     HGDIOBJ m_previous;
 };

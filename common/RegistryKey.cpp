@@ -2,7 +2,9 @@
 
 #include <utility>
 
-RegistryKey::RegistryKey(RegistryKey&& other) noexcept : m_key(std::exchange(other.m_key, nullptr)) {}
+RegistryKey::RegistryKey(RegistryKey&& other) noexcept : m_key(std::exchange(other.m_key, nullptr))
+{
+}
 
 RegistryKey& RegistryKey::operator=(RegistryKey&& other) noexcept
 {
@@ -23,8 +25,8 @@ RegistryKey::~RegistryKey()
 RegistryKey RegistryKey::create(HKEY parent, const std::wstring& path, REGSAM access)
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key,
-                        nullptr) != ERROR_SUCCESS)
+    if (RegCreateKeyExW(parent, path.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
         return RegistryKey();
     return RegistryKey(key);
 }

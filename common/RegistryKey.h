@@ -8,8 +8,9 @@
 #include <vector>
 
 // Owns an open registry key and closes it once.
-class RegistryKey {
-public:
+class RegistryKey
+{
+  public:
     RegistryKey() = default;
     explicit RegistryKey(HKEY key) : m_key(key) {}
     RegistryKey(const RegistryKey&) = delete;
@@ -34,6 +35,6 @@ public:
     bool writeDword(const std::wstring& name, DWORD value) const;
     bool write(const std::wstring& name, DWORD type, const void* data, DWORD size) const;
 
-private:
+  private:
     HKEY m_key = nullptr;
 };

@@ -6,8 +6,9 @@
 
 // Owns a kernel handle (event, mutex, thread, process, file mapping) and
 // closes it once. Both null and INVALID_HANDLE_VALUE mean "no handle".
-class UniqueHandle {
-public:
+class UniqueHandle
+{
+  public:
     UniqueHandle() = default;
     explicit UniqueHandle(HANDLE handle) : m_handle(handle) {}
     UniqueHandle(const UniqueHandle&) = delete;
@@ -33,6 +34,6 @@ public:
         m_handle = handle;
     }
 
-private:
+  private:
     HANDLE m_handle = nullptr;
 };

@@ -15,7 +15,8 @@ std::int64_t FrameDuration(DWORD framesPerSecond)
     return static_cast<std::int64_t>(10000000ull / static_cast<std::uint64_t>(framesPerSecond));
 }
 
-namespace {
+namespace
+{
 
 // Window handles are 32-bit values, sign-extended on 64-bit Windows.
 HWND windowFromValue(DWORD value)
@@ -45,8 +46,7 @@ CaptureConfigurationValues defaultValues()
 
 // One value as the device stores it: the key is opened (and created) for this
 // value alone, and the value is taken raw into 4 bytes whatever its type.
-template <typename T>
-T readValue(const std::wstring& keyPath, const wchar_t* name, T fallback)
+template <typename T> T readValue(const std::wstring& keyPath, const wchar_t* name, T fallback)
 {
     static_assert(sizeof(T) == 4, "configuration values are 32-bit");
     const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, keyPath);
@@ -58,17 +58,18 @@ T readValue(const std::wstring& keyPath, const wchar_t* name, T fallback)
     return value;
 }
 
-template <typename T>
-void writeValue(const std::wstring& keyPath, const wchar_t* name, T value)
+template <typename T> void writeValue(const std::wstring& keyPath, const wchar_t* name, T value)
 {
     static_assert(sizeof(T) == 4, "configuration values are 32-bit");
     const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, keyPath);
     key.writeDword(name, static_cast<DWORD>(value));
 }
 
-}  // namespace
+} // namespace
 
-CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyPath(KeyPath) {}
+CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyPath(KeyPath)
+{
+}
 
 HWND CaptureConfiguration::getWindowShared() const
 {

@@ -7,7 +7,8 @@
 #include <string>
 
 // What the device shares: values of CaptureConfiguration::CaptureType.
-namespace CaptureType {
+namespace CaptureType
+{
 enum : LONG {
     EntireDesktop = 0,
     PrimaryDisplay = 1,
@@ -19,7 +20,8 @@ enum : LONG {
 }
 
 // Values of CaptureOptimization; any other value behaves like BestPerformance.
-namespace CaptureOptimization {
+namespace CaptureOptimization
+{
 enum : DWORD {
     BestPerformance = 0,
     BestQuality = 1,
@@ -29,7 +31,7 @@ enum : DWORD {
 // The twelve 32-bit values of a device instance's configuration, in their
 // fixed order: the block that the filter's configuration interface copies.
 struct CaptureConfigurationValues {
-    DWORD WindowShared;  // window handle as its 32-bit value
+    DWORD WindowShared; // window handle as its 32-bit value
     RECT CaptureRect;
     LONG CaptureType;
     BOOL ShowCursor;
@@ -47,8 +49,9 @@ std::int64_t FrameDuration(DWORD framesPerSecond);
 // A device instance's configuration, stored under HKEY_CURRENT_USER. The
 // twelve values come first, so a pointer to the record is a pointer to the
 // block; the key path stays with the record when values are copied.
-class CaptureConfiguration {
-public:
+class CaptureConfiguration
+{
+  public:
     static const wchar_t* const KeyPath;
 
     // Built-in defaults; Load reads the stored values.
@@ -88,7 +91,7 @@ public:
 
     std::int64_t frameDuration() const { return FrameDuration(m_values.CaptureFPS); }
 
-private:
-    CaptureConfigurationValues m_values;  // first member: the record starts with the block
+  private:
+    CaptureConfigurationValues m_values; // first member: the record starts with the block
     std::wstring m_keyPath;
 };

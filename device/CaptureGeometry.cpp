@@ -1,5 +1,7 @@
 #include "device/CaptureGeometry.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 FitGeometry FitSourceIntoOutput(int srcW, int srcH, int outW, int outH)
@@ -45,4 +47,78 @@ int ScaledCursorExtent(int systemExtent, float scale)
 int HighlightDiameter(float scale)
 {
     return static_cast<int>(static_cast<double>(scale) * 50.0);
+}
+
+std::optional<StretchBlit> ClipStretchToSource(const StretchBlit& blit, const RECT& bounds)
+{
+    const BlitRect& src = blit.src;
+    const BlitRect& dst = blit.dst;
+    const int left = std::max<int>(src.x, bounds.left);
+    const int top = std::max<int>(src.y, bounds.top);
+    const int right = std::min<int>(src.x + src.w, bounds.right);
+    const int bottom = std::min<int>(src.y + src.h, bounds.bottom);
+    if (left >= right || top >= bottom || src.w <= 0 || src.h <= 0)
+        return std::nullopt;
+
+    const auto mapX = [&](int x) {
+        return dst.x + static_cast<int>(std::lround(static_cast<double>(x - src.x) * dst.w / src.w));
+    };
+    const auto mapY = [&](int y) {
+        return dst.y + static_cast<int>(std::lround(static_cast<double>(y - src.y) * dst.h / src.h));
+    };
+    const BlitRect clippedDst = {mapX(left), mapY(top), mapX(right) - mapX(left), mapY(bottom) - mapY(top)};
+    if (clippedDst.w <= 0 || clippedDst.h <= 0)
+        return std::nullopt;
+    return StretchBlit{{left, top, right - left, bottom - top}, clippedDst};
+}
+
+namespace
+{
+
+struct Component {
+    int shift;
+    int bits;
+};
+
+Component componentOf(DWORD mask)
+{
+    Component c = {0, 0};
+    if (mask == 0)
+        return c;
+    while (!(mask & 1)) {
+        mask >>= 1;
+        ++c.shift;
+    }
+    while (mask & 1) {
+        mask >>= 1;
+        ++c.bits;
+    }
+    return c;
+}
+
+} // namespace
+
+void ConvertBitFields16(BYTE* pixels, int width, int height, int stride, const DWORD fromMasks[3],
+                        const DWORD toMasks[3])
+{
+    Component from[3], to[3];
+    for (int i = 0; i < 3; ++i) {
+        from[i] = componentOf(fromMasks[i]);
+        to[i] = componentOf(toMasks[i]);
+    }
+    for (int y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint16_t*>(pixels + static_cast<std::ptrdiff_t>(y) * stride);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t out = 0;
+            for (int i = 0; i < 3; ++i) {
+                std::uint32_t value = (row[x] & fromMasks[i]) >> from[i].shift;
+                if (to[i].bits > from[i].bits)
+                    value = (value << (to[i].bits - from[i].bits)) | (value >> (2 * from[i].bits - to[i].bits));
+                else
+                    value >>= from[i].bits - to[i].bits;
+                out |= (value << to[i].shift) & toMasks[i];
+            }
+            row[x] = static_cast<std::uint16_t>(out);
+        }
+    }
 }

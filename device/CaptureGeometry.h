@@ -2,16 +2,18 @@
 
 #include <windows.h>
 
+#include <optional>
+
 // Geometry of one capture: the source area fitted into the output keeping its
 // proportions, and the cursor mapped into the scaled picture. Integer
 // arithmetic with one single-precision ratio, truncating toward zero.
 
 struct FitGeometry {
-    int dstW;     // width of the scaled picture
-    int dstH;     // height of the scaled picture
-    int xOff;     // offset of the scaled picture in the output (may be negative)
+    int dstW; // width of the scaled picture
+    int dstH; // height of the scaled picture
+    int xOff; // offset of the scaled picture in the output (may be negative)
     int yOff;
-    float scale;  // dstW / srcW, for the cursor size and the highlight
+    float scale; // dstW / srcW, for the cursor size and the highlight
 };
 
 // Fits a srcW x srcH source into an outW x outH output: a landscape source
@@ -33,3 +35,24 @@ int ScaledCursorExtent(int systemExtent, float scale);
 
 // Diameter of the highlight circle at the output's scale.
 int HighlightDiameter(float scale);
+
+// A rectangle of a blit: origin and size.
+struct BlitRect {
+    int x, y, w, h;
+};
+
+struct StretchBlit {
+    BlitRect src;
+    BlitRect dst;
+};
+
+// The part of a stretched copy whose source lies inside `bounds` (the source
+// device's extent), with the destination cut in proportion, so that an area
+// reaching past the screen copies its visible part to the same place it would
+// take in the whole picture. Nothing when no source pixel lies inside.
+std::optional<StretchBlit> ClipStretchToSource(const StretchBlit& blit, const RECT& bounds);
+
+// Rewrites 16-bit pixels from one bit-field layout into another (RGB555 into
+// RGB565, for example), widening or narrowing each component.
+void ConvertBitFields16(BYTE* pixels, int width, int height, int stride, const DWORD fromMasks[3],
+                        const DWORD toMasks[3]);

@@ -4,8 +4,9 @@
 
 // Copies the source area out of a window's device context with GDI, scaled
 // into the output, and draws the cursor and its highlight itself.
-class GDIWindowCapturer : public WindowCapturer {
-public:
+class GDIWindowCapturer : public WindowCapturer
+{
+  public:
     GDIWindowCapturer();
     ~GDIWindowCapturer() override;
     GDIWindowCapturer(const GDIWindowCapturer&) = delete;
@@ -16,6 +17,6 @@ public:
     bool Capture(HWND window, const RECT* sourceRect, BYTE* pixels, const BITMAPINFOHEADER* format, bool showCursor,
                  bool highlightCursor, int captureType, int optimization) override;
 
-private:
+  private:
     ULONG_PTR m_gdiplusToken = 0;
 };

@@ -7,7 +7,7 @@
 struct VideoResolution {
     int width;
     int height;
-    std::wstring name;  // may be empty
+    std::wstring name; // may be empty
 };
 
 // The device's output sizes: 22 fixed rows, plus a "System" row with the

@@ -4,8 +4,9 @@
 
 // A source of screen pictures for the output pin: one call of Capture fits the
 // configured source area into the sample's buffer in the negotiated format.
-class WindowCapturer {
-public:
+class WindowCapturer
+{
+  public:
     virtual ~WindowCapturer() = default;
     // Nonzero when the capturer is usable.
     virtual int Initialize() = 0;

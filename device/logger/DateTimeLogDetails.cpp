@@ -3,7 +3,8 @@
 #include <iomanip>
 #include <sstream>
 
-namespace logger {
+namespace logger
+{
 
 std::string formatDateTime(const SYSTEMTIME& time, bool timeOnly)
 {
@@ -11,8 +12,8 @@ std::string formatDateTime(const SYSTEMTIME& time, bool timeOnly)
     out.fill('0');
     if (!timeOnly)
         out << time.wYear << '-' << std::setw(2) << time.wMonth << '-' << std::setw(2) << time.wDay << ", ";
-    out << std::setw(2) << time.wHour << ':' << std::setw(2) << time.wMinute << ':' << std::setw(2)
-        << time.wSecond << '.' << std::setw(3) << time.wMilliseconds;
+    out << std::setw(2) << time.wHour << ':' << std::setw(2) << time.wMinute << ':' << std::setw(2) << time.wSecond
+        << '.' << std::setw(3) << time.wMilliseconds;
     return out.str();
 }
 
@@ -23,4 +24,4 @@ std::string DateTimeLogDetails::format() const
     return formatDateTime(now, m_timeOnly);
 }
 
-}  // namespace logger
+} // namespace logger

@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-namespace logger {
+namespace logger
+{
 
 void DebugLogSink::write(const std::string& line)
 {
     OutputDebugStringA((line + "\n").c_str());
 }
 
-}  // namespace logger
+} // namespace logger

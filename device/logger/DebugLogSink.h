@@ -2,12 +2,14 @@
 
 #include "device/logger/LogSink.h"
 
-namespace logger {
+namespace logger
+{
 
 // Sends each line, with a line break, to the debugger output.
-class DebugLogSink : public LogSink {
-public:
+class DebugLogSink : public LogSink
+{
+  public:
     void write(const std::string& line) override;
 };
 
-}  // namespace logger
+} // namespace logger

@@ -1,6 +1,7 @@
 #include "device/logger/FileInfoLogDetails.h"
 
-namespace logger {
+namespace logger
+{
 
 std::string baseName(const std::string& path)
 {
@@ -13,4 +14,4 @@ std::string FileInfoLogDetails::format() const
     return baseName(m_file) + " " + m_function + ":" + std::to_string(m_line);
 }
 
-}  // namespace logger
+} // namespace logger

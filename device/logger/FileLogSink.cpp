@@ -4,9 +4,11 @@
 
 #include <fstream>
 
-namespace logger {
+namespace logger
+{
 
-namespace {
+namespace
+{
 constexpr std::uint32_t NoLimit = static_cast<std::uint32_t>(-1);
 }
 
@@ -50,4 +52,4 @@ void FileLogSink::write(const std::string& line)
     stream.flush();
 }
 
-}  // namespace logger
+} // namespace logger

@@ -1,6 +1,7 @@
 #include "device/logger/LogLevel.h"
 
-namespace logger {
+namespace logger
+{
 
 const std::string& levelName(int level)
 {
@@ -10,12 +11,17 @@ const std::string& levelName(int level)
     static const std::string info("INFO");
     static const std::string unknown("UNKNOWN");
     switch (level) {
-    case Error: return error;
-    case Debug: return debug;
-    case Warning: return warning;
-    case Info: return info;
-    default: return unknown;
+    case Error:
+        return error;
+    case Debug:
+        return debug;
+    case Warning:
+        return warning;
+    case Info:
+        return info;
+    default:
+        return unknown;
     }
 }
 
-}  // namespace logger
+} // namespace logger

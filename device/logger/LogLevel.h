@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace logger {
+namespace logger
+{
 
 // Plain integer levels; the values are fixed (Error 0, Debug 1), not sorted by severity.
 enum LogLevel : int {
@@ -15,4 +16,4 @@ enum LogLevel : int {
 // The name printed into a line: "ERROR", "DEBUG", "WARNING", "INFO", or "UNKNOWN".
 const std::string& levelName(int level);
 
-}  // namespace logger
+} // namespace logger

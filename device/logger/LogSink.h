@@ -2,13 +2,15 @@
 
 #include <string>
 
-namespace logger {
+namespace logger
+{
 
 // Receives finished log lines (without a line break).
-class LogSink {
-public:
+class LogSink
+{
+  public:
     virtual ~LogSink() = default;
     virtual void write(const std::string& line) = 0;
 };
 
-}  // namespace logger
+} // namespace logger

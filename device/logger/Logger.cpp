@@ -9,16 +9,21 @@
 
 #include <sstream>
 
-namespace logger {
+namespace logger
+{
 
-Logger::Logger(bool printLevel, char separator) : m_printLevel(printLevel), m_separator(separator) {}
+Logger::Logger(bool printLevel, char separator) : m_printLevel(printLevel), m_separator(separator)
+{
+}
 
-namespace {
+namespace
+{
 
 // The process's logger: the debugger first, then the log file in the current
 // directory, under each of the four levels.
-class ProcessLogger : public Logger {
-public:
+class ProcessLogger : public Logger
+{
+  public:
     ProcessLogger() : Logger(true, '\t')
     {
         const boost::shared_ptr<LogSink> debug(new DebugLogSink());
@@ -29,7 +34,7 @@ public:
     }
 };
 
-}  // namespace
+} // namespace
 
 Logger& Logger::instance()
 {
@@ -72,4 +77,4 @@ void logDebug(const std::string& file, const std::string& function, int line, co
     Logger::instance().log(Debug, all, message);
 }
 
-}  // namespace logger
+} // namespace logger

@@ -9,11 +9,13 @@
 #include <map>
 #include <string>
 
-namespace logger {
+namespace logger
+{
 
 // Builds log lines and hands them to the sinks registered under their level.
-class Logger {
-public:
+class Logger
+{
+  public:
     Logger(bool printLevel, char separator);
     Logger(const Logger&) = delete;
     Logger& operator=(const Logger&) = delete;
@@ -25,7 +27,7 @@ public:
     void addSink(int level, const boost::shared_ptr<LogSink>& sink);
     void log(int level, const LogDetails& details, const std::string& message);
 
-private:
+  private:
     std::multimap<int, boost::shared_ptr<LogSink>> m_sinks;
     bool m_printLevel;
     char m_separator;
@@ -34,4 +36,4 @@ private:
 // The device's log statement: date and time, source position, thread, "DEBUG", message.
 void logDebug(const std::string& file, const std::string& function, int line, const std::string& message);
 
-}  // namespace logger
+} // namespace logger

@@ -2,11 +2,12 @@
 
 #include <windows.h>
 
-namespace logger {
+namespace logger
+{
 
 std::string ThreadLogDetails::format() const
 {
     return "ThreadID: " + std::to_string(GetCurrentThreadId());
 }
 
-}  // namespace logger
+} // namespace logger

@@ -2,12 +2,14 @@
 
 #include "device/logger/LogDetails.h"
 
-namespace logger {
+namespace logger
+{
 
 // "ThreadID: " and the calling thread's id.
-class ThreadLogDetails : public LogDetails {
-public:
+class ThreadLogDetails : public LogDetails
+{
+  public:
     std::string format() const override;
 };
 
-}  // namespace logger
+} // namespace logger

@@ -1,10 +1,11 @@
 #include "device/logger/TupleLogDetails.h"
 
-namespace logger {
+namespace logger
+{
 
 std::string TupleLogDetails::format() const
 {
     return m_first.format() + "\t" + m_second.format();
 }
 
-}  // namespace logger
+} // namespace logger

@@ -2,17 +2,19 @@
 
 #include "device/logger/LogDetails.h"
 
-namespace logger {
+namespace logger
+{
 
 // Two details joined by a tab.
-class TupleLogDetails : public LogDetails {
-public:
+class TupleLogDetails : public LogDetails
+{
+  public:
     TupleLogDetails(const LogDetails& first, const LogDetails& second) : m_first(first), m_second(second) {}
     std::string format() const override;
 
-private:
+  private:
     const LogDetails& m_first;
     const LogDetails& m_second;
 };
 
-}  // namespace logger
+} // namespace logger

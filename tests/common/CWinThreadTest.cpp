@@ -4,11 +4,13 @@
 
 #include <atomic>
 
-namespace {
+namespace
+{
 
 // A thread whose body loops until asked to stop and then returns a chosen code.
-class LoopingThread : public CWinThread {
-public:
+class LoopingThread : public CWinThread
+{
+  public:
     explicit LoopingThread(int exitCode) : m_exitCode(exitCode) {}
     ~LoopingThread() override
     {
@@ -92,4 +94,4 @@ TEST(CWinThread, RestartClosesThePreviousHandleAndRunsAgain)
     EXPECT_EQ(thread.wait(INFINITE), static_cast<DWORD>(WAIT_OBJECT_0));
 }
 
-}  // namespace
+} // namespace
