@@ -8,9 +8,10 @@
 namespace logger
 {
 
-// Appends each line to a text file, serialising writers. With a size limit
-// other than -1 the file is emptied before a line once it has grown past the
-// limit. Failures to open or write are never reported: lines are dropped.
+// Appends each line, ended by CR LF, to a file that other processes may share,
+// serialising writers. With a size limit other than -1 the file is emptied
+// before a line once it has grown past the limit. Failures to open or write
+// are never reported: lines are dropped.
 class FileLogSink : public LogSink
 {
   public:
