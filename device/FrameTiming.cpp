@@ -1,7 +1,6 @@
 #include "device/FrameTiming.h"
 
-DWORD PaceSleepMilliseconds(std::int64_t now, std::int64_t previous, std::int64_t frequency,
-                            std::int64_t frameDuration)
+DWORD PaceSleepMilliseconds(std::int64_t now, std::int64_t previous, std::int64_t frequency, std::int64_t frameDuration)
 {
     if (frequency <= 0)
         return 0;

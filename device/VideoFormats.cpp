@@ -19,8 +19,7 @@ void SetBitmapSize(BITMAPINFOHEADER& header, LONG width, LONG height, WORD bitCo
     header.biSizeImage = BitmapImageSize(width, height, bitCount);
 }
 
-void FillVideoInfo(VIDEOINFO& info, LONG width, LONG height, WORD bitCount, WORD planes,
-                   REFERENCE_TIME avgTimePerFrame)
+void FillVideoInfo(VIDEOINFO& info, LONG width, LONG height, WORD bitCount, WORD planes, REFERENCE_TIME avgTimePerFrame)
 {
     std::memset(&info, 0, sizeof(info));
     info.AvgTimePerFrame = avgTimePerFrame;

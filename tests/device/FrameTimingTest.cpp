@@ -2,21 +2,22 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+namespace
+{
 
 TEST(PaceSleepMilliseconds, SleepsWhatIsLeftOfTheFrame)
 {
-    const std::int64_t frequency = 10000000;  // ticks per second
+    const std::int64_t frequency = 10000000; // ticks per second
     const struct {
         std::int64_t elapsedTicks;
         std::int64_t frameDuration;
         DWORD sleep;
     } cases[] = {
-        {100000, 666666, 56},    // 15 frames per second, 10 ms elapsed
-        {700000, 666666, 0},     // 70 ms elapsed: late already
-        {666666, 666666, 0},     // exactly on time
-        {0, 333333, 33},         // 30 frames per second, nothing elapsed
-        {9990000, 10000000, 1},  // 1 frame per second, 999 ms elapsed
+        {100000, 666666, 56},   // 15 frames per second, 10 ms elapsed
+        {700000, 666666, 0},    // 70 ms elapsed: late already
+        {666666, 666666, 0},    // exactly on time
+        {0, 333333, 33},        // 30 frames per second, nothing elapsed
+        {9990000, 10000000, 1}, // 1 frame per second, 999 ms elapsed
     };
     for (const auto& c : cases)
         EXPECT_EQ(PaceSleepMilliseconds(5000000 + c.elapsedTicks, 5000000, frequency, c.frameDuration), c.sleep)
@@ -40,7 +41,7 @@ TEST(BannerHeight, KeepsTheBannersProportions)
 {
     EXPECT_EQ(BannerHeight(640, 800, 50), 40);
     EXPECT_EQ(BannerHeight(320, 800, 50), 20);
-    EXPECT_EQ(BannerHeight(1366, 800, 50), 85);  // 85.375 truncated
+    EXPECT_EQ(BannerHeight(1366, 800, 50), 85); // 85.375 truncated
 }
 
-}  // namespace
+} // namespace

@@ -4,13 +4,14 @@
 
 #include <cstring>
 
-namespace {
+namespace
+{
 
 TEST(BitmapImageSize, RowsArePaddedToFourBytes)
 {
     EXPECT_EQ(BitmapImageSize(640, 480, 32), 1228800u);
-    EXPECT_EQ(BitmapImageSize(1366, 768, 24), 3148800u);  // 4100 bytes a row
-    EXPECT_EQ(BitmapImageSize(1366, 768, 16), 2098176u);  // 2732 bytes a row
+    EXPECT_EQ(BitmapImageSize(1366, 768, 24), 3148800u); // 4100 bytes a row
+    EXPECT_EQ(BitmapImageSize(1366, 768, 16), 2098176u); // 2732 bytes a row
     EXPECT_EQ(BitmapImageSize(161, 1, 24), 484u);
 }
 
@@ -77,4 +78,4 @@ TEST(HexResult, LowerCaseWithoutPadding)
     EXPECT_EQ(HexResult(VFW_E_INVALIDMEDIATYPE), "80040200");
 }
 
-}  // namespace
+} // namespace
