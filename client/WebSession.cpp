@@ -1,0 +1,313 @@
+#include "client/WebSession.h"
+
+#include "client/Bstr.h"
+#include "client/FormEncoding.h"
+#include "client/TextConversion.h"
+#include "client/WinHttpRequest.h"
+
+#include <windows.h>
+
+#include <winhttp.h>
+#include <wrl/client.h>
+
+struct WebSession::Job {
+    enum class Kind { SignIn, SignOut };
+    Kind kind;
+    std::wstring agent;
+    std::string loginUrl;
+    std::string checkUrl;
+    std::string logoutUrl;
+    std::string userName;
+    std::string password;
+    DWORD timeout;
+    // In: the earlier finding; out: the account check's finding.
+    bool promo;
+};
+
+namespace
+{
+
+using Microsoft::WRL::ComPtr;
+
+// COM for the worker's own thread.
+class ComApartment
+{
+  public:
+    ComApartment() : m_result(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)) {}
+    ~ComApartment()
+    {
+        if (SUCCEEDED(m_result))
+            CoUninitialize();
+    }
+
+  private:
+    HRESULT m_result;
+};
+
+VARIANT boolVariant(bool value)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BOOL;
+    v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
+    return v;
+}
+
+// The BSTR stays owned by the caller.
+VARIANT textVariant(const Bstr& text)
+{
+    VARIANT v;
+    VariantInit(&v);
+    v.vt = VT_BSTR;
+    v.bstrVal = text.get();
+    return v;
+}
+
+VARIANT emptyVariant()
+{
+    VARIANT v;
+    VariantInit(&v);
+    return v;
+}
+
+// Frees the strings of the user's browser proxy configuration.
+struct UserProxyConfig {
+    WINHTTP_CURRENT_USER_IE_PROXY_CONFIG config{};
+    ~UserProxyConfig()
+    {
+        for (LPWSTR text : {config.lpszAutoConfigUrl, config.lpszProxy, config.lpszProxyBypass})
+            if (text)
+                GlobalFree(text);
+    }
+};
+
+// One system HTTP request object with the options every request of the
+// session uses. It lives and dies on the worker's thread.
+class Request
+{
+  public:
+    Request(const WebSession::Job& job) : m_job(job) {}
+
+    HRESULT create()
+    {
+        return CoCreateInstance(CLSID_WinHttpRequest, nullptr, CLSCTX_INPROC_SERVER, IID_IWinHttpRequest,
+                                reinterpret_cast<void**>(m_request.GetAddressOf()));
+    }
+
+    HRESULT setOptions()
+    {
+        // Redirects are followed, also from https to http. Server
+        // certificates are checked against the system's trusted authorities.
+        HRESULT hr = m_request->put_Option(WinHttpRequestOption_EnableRedirects, boolVariant(true));
+        if (FAILED(hr))
+            return hr;
+        // Request objects that lack an option (E_NOTIMPL) still follow
+        // redirects; they only lack the finer control.
+        hr = m_request->put_Option(WinHttpRequestOption_EnableHttpsToHttpRedirects, boolVariant(true));
+        if (FAILED(hr) && hr != E_NOTIMPL)
+            return hr;
+        const Bstr agent(m_job.agent);
+        hr = m_request->put_Option(WinHttpRequestOption_UserAgentString, textVariant(agent));
+        // Without the option the agent goes as a request header after each open.
+        m_agentAsHeader = hr == E_NOTIMPL;
+        if (FAILED(hr) && !m_agentAsHeader)
+            return hr;
+        const LONG timeout = static_cast<LONG>(m_job.timeout);
+        return m_request->SetTimeouts(timeout, timeout, timeout, timeout);
+    }
+
+    HRESULT open(const wchar_t* method, const std::string& url)
+    {
+        const Bstr verb(method);
+        const Bstr address(widenFromSystemCodePage(url));
+        HRESULT hr = m_request->Open(verb.get(), address.get(), boolVariant(false));
+        if (SUCCEEDED(hr) && m_agentAsHeader)
+            hr = setHeader(L"User-Agent", m_job.agent);
+        return hr;
+    }
+
+    HRESULT setFormHeaders()
+    {
+        HRESULT hr = setHeader(L"Content-Type", L"application/x-www-form-urlencoded");
+        if (SUCCEEDED(hr))
+            hr = setHeader(L"Accept", L"text/html, text/htm, */*");
+        return hr;
+    }
+
+    HRESULT send(const std::string& body)
+    {
+        const Bstr text(widenFromSystemCodePage(body));
+        return m_request->Send(textVariant(text));
+    }
+
+    HRESULT sendWithoutBody() { return m_request->Send(emptyVariant()); }
+
+    HRESULT answer(Bstr& text) { return m_request->get_ResponseText(text.put()); }
+
+    // Only a browser proxy with a bypass list is used; automatic detection
+    // and configuration scripts are not.
+    HRESULT applyUserProxy()
+    {
+        UserProxyConfig proxy;
+        if (!WinHttpGetIEProxyConfigForCurrentUser(&proxy.config))
+            return S_OK;
+        if (proxy.config.lpszProxy == nullptr || proxy.config.lpszProxyBypass == nullptr)
+            return S_OK;
+        const Bstr server(proxy.config.lpszProxy);
+        const Bstr bypass(proxy.config.lpszProxyBypass);
+        return m_request->SetProxy(HTTPREQUEST_PROXYSETTING_PROXY, textVariant(server), textVariant(bypass));
+    }
+
+  private:
+    HRESULT setHeader(std::wstring_view name, std::wstring_view value)
+    {
+        const Bstr header(name);
+        const Bstr text(value);
+        return m_request->SetRequestHeader(header.get(), text.get());
+    }
+
+    const WebSession::Job& m_job;
+    ComPtr<IWinHttpRequest> m_request;
+    bool m_agentAsHeader = false;
+};
+
+int signInOnWorker(WebSession::Job& job)
+{
+    Request request(job);
+    if (FAILED(request.create()) || FAILED(request.setOptions()))
+        return WebSession::kNetworkError;
+    if (FAILED(request.open(L"POST", job.loginUrl)) || FAILED(request.setFormHeaders()))
+        return WebSession::kNetworkError;
+    if (FAILED(request.send(loginFormBody(systemCodePageToUtf8(job.userName), systemCodePageToUtf8(job.password)))))
+        return WebSession::kNetworkError;
+    Bstr answer;
+    if (FAILED(request.answer(answer)))
+        return WebSession::kNetworkError;
+    const bool accepted = answer.view() == L"login";
+
+    // The account check goes on the same object, so it carries the sign-in's
+    // cookies; it is made also when the credentials were refused.
+    if (FAILED(request.applyUserProxy()))
+        return WebSession::kNetworkError;
+    if (FAILED(request.open(L"GET", job.checkUrl)) || FAILED(request.sendWithoutBody()))
+        return WebSession::kNetworkError;
+    Bstr check;
+    if (FAILED(request.answer(check)))
+        return WebSession::kNetworkError;
+    job.promo = check.view().find(L"promo") != std::wstring_view::npos;
+    return accepted ? WebSession::kSignedIn : WebSession::kRefused;
+}
+
+bool signOutOnWorker(const WebSession::Job& job)
+{
+    // A new object: nothing of the sign-in, cookies included, is carried over.
+    Request request(job);
+    if (FAILED(request.create()) || FAILED(request.setOptions()))
+        return false;
+    if (FAILED(request.open(L"POST", job.logoutUrl)) || FAILED(request.setFormHeaders()))
+        return false;
+    return SUCCEEDED(request.sendWithoutBody());
+}
+
+} // namespace
+
+WebSession::WebSession(const AppSettings* settings, DWORD timeoutMilliseconds, ThreadCreator createThread)
+    : m_settings(settings), m_timeout(timeoutMilliseconds), m_createThread(createThread)
+{
+}
+
+WebSession::~WebSession() = default;
+
+int WebSession::signIn(const std::string& userName, const std::string& password)
+{
+    m_userName = userName;
+    m_password = password;
+    auto job = std::make_shared<Job>(Job{Job::Kind::SignIn, widenFromSystemCodePage(m_settings->AppName),
+                                         m_settings->LoginUrl, m_settings->LoginCheckScript, m_settings->LogoutUrl,
+                                         m_userName, m_password, m_timeout, m_promo});
+    const int result =
+        static_cast<int>(runOnWorker(job, static_cast<DWORD>(kNotStarted), static_cast<DWORD>(kNetworkError)));
+    if (result == kSignedIn || result == kRefused)
+        m_promo = job->promo;
+    return result;
+}
+
+bool WebSession::signOut()
+{
+    auto job = std::make_shared<Job>(Job{Job::Kind::SignOut,
+                                         widenFromSystemCodePage(m_settings->AppName),
+                                         m_settings->LoginUrl,
+                                         m_settings->LoginCheckScript,
+                                         m_settings->LogoutUrl,
+                                         {},
+                                         {},
+                                         m_timeout,
+                                         m_promo});
+    return runOnWorker(job, FALSE, FALSE) != FALSE;
+}
+
+DWORD WINAPI WebSession::workerEntry(LPVOID parameter)
+{
+    // The worker holds its own reference to the job.
+    std::unique_ptr<std::shared_ptr<Job>> reference(static_cast<std::shared_ptr<Job>*>(parameter));
+    Job& job = **reference;
+    ComApartment apartment;
+    if (job.kind == Job::Kind::SignIn)
+        return static_cast<DWORD>(signInOnWorker(job));
+    return signOutOnWorker(job) ? TRUE : FALSE;
+}
+
+DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, DWORD failure, DWORD timedOut)
+{
+    auto reference = std::make_unique<std::shared_ptr<Job>>(job);
+    DWORD id = 0;
+    m_worker.reset(m_createThread(nullptr, 0, &workerEntry, reference.get(), CREATE_SUSPENDED, &id));
+    if (!m_worker)
+        return failure;
+    if (ResumeThread(m_worker.get()) == static_cast<DWORD>(-1)) {
+        // The worker never ran a line of ours.
+        TerminateThread(m_worker.get(), failure);
+        m_worker.reset();
+        return failure;
+    }
+    reference.release();
+
+    // Not every request object keeps to its time-outs (a server that accepts
+    // the request and never answers can hold a synchronous send), so the wait
+    // has a deadline of its own. A worker still busy then is left to end on
+    // its own; it shares nothing with the session but the job.
+    HANDLE worker = m_worker.get();
+    const ULONGLONG deadline = GetTickCount64() + m_timeout;
+    bool ended = false;
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline)
+            break;
+        // MWMO_INPUTAVAILABLE: messages already in the queue also end the
+        // wait, so none of them waits for the next one to arrive.
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &worker, static_cast<DWORD>(deadline - now), QS_ALLINPUT,
+                                                       MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0) {
+            ended = true;
+            break;
+        }
+        if (woke == WAIT_TIMEOUT)
+            break;
+        if (woke != WAIT_OBJECT_0 + 1) {
+            ended = WaitForSingleObject(worker, static_cast<DWORD>(deadline - now)) == WAIT_OBJECT_0;
+            break;
+        }
+        // A quit message taken here is consumed without further effect.
+        MSG message;
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_QUIT) {
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+    }
+
+    DWORD exitCode = timedOut;
+    if (ended && !GetExitCodeThread(worker, &exitCode))
+        exitCode = failure;
+    m_worker.reset();
+    return exitCode;
+}

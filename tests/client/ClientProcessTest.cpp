@@ -1,0 +1,222 @@
+// The client program as built, started in its own processes.
+#include "ClientRegistry.h"
+#include "client/ProtectedText.h"
+#include "common/UniqueHandle.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+namespace
+{
+
+constexpr DWORD kStartTimeout = 30000;
+constexpr int kUserNameId = 1000;
+constexpr int kPasswordId = 1001;
+constexpr int kRememberPasswordId = 1002;
+
+std::wstring clientPath()
+{
+    // The build passes the program's host path; Wine sees the host's root as Z:.
+    std::string path = TAVLO_CLIENT_EXE;
+    for (char& ch : path)
+        if (ch == '/')
+            ch = '\\';
+    return L"Z:" + std::wstring(path.begin(), path.end());
+}
+
+class ClientProcess
+{
+  public:
+    bool start()
+    {
+        std::wstring commandLine = L"\"" + clientPath() + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+            return false;
+        m_process.reset(info.hProcess);
+        CloseHandle(info.hThread);
+        m_id = info.dwProcessId;
+        return true;
+    }
+
+    // The process's top-level window titled "Tavlo Broadcast", once it exists.
+    HWND waitForWindow()
+    {
+        for (DWORD waited = 0; waited < kStartTimeout; waited += 50) {
+            HWND window = FindWindowW(nullptr, L"Tavlo Broadcast");
+            DWORD owner = 0;
+            if (window && GetWindowThreadProcessId(window, &owner) && owner == m_id)
+                return window;
+            if (WaitForSingleObject(m_process.get(), 50) == WAIT_OBJECT_0)
+                return nullptr;
+        }
+        return nullptr;
+    }
+
+    // Exit code, or nothing when the process is still running after the wait.
+    std::optional<DWORD> waitForExit(DWORD milliseconds = kStartTimeout)
+    {
+        if (WaitForSingleObject(m_process.get(), milliseconds) != WAIT_OBJECT_0)
+            return std::nullopt;
+        DWORD code = 0;
+        GetExitCodeProcess(m_process.get(), &code);
+        return code;
+    }
+
+    ~ClientProcess()
+    {
+        if (m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(m_process.get(), 1);
+    }
+
+  private:
+    UniqueHandle m_process;
+    DWORD m_id = 0;
+};
+
+// Ends the client the way its exit command does: a quit message to its main thread.
+void quit(HWND window)
+{
+    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
+    PostThreadMessageW(thread, WM_QUIT, 0, 0);
+}
+
+std::wstring controlText(HWND window, int id)
+{
+    wchar_t text[256] = {};
+    SendMessageW(GetDlgItem(window, id), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
+    return text;
+}
+
+void setControlText(HWND window, int id, const wchar_t* text)
+{
+    SendMessageW(GetDlgItem(window, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
+}
+
+bool waitUntilVisible(HWND window)
+{
+    for (int i = 0; i < 200 && !IsWindowVisible(window); ++i)
+        Sleep(25);
+    return IsWindowVisible(window) != FALSE;
+}
+
+std::string storedPassword()
+{
+    auto value = ClientRegistry::read(L"Password");
+    if (!value || value->type != REG_BINARY)
+        return "<not protected>";
+    return unprotectForCurrentUser(value->data).value_or("<unreadable>");
+}
+
+class ClientProcessTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ClientRegistry::deleteKey(); }
+    void TearDown() override { ClientRegistry::deleteKey(); }
+};
+
+TEST_F(ClientProcessTest, FirstRunStartsWithDefaultsAndWritesAllSettingsAtExit)
+{
+    ClientProcess client;
+    ASSERT_TRUE(client.start());
+    HWND window = client.waitForWindow();
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(IsWindowVisible(window));
+    // Written once, at exit.
+    EXPECT_FALSE(ClientRegistry::keyExists());
+
+    quit(window);
+    ASSERT_TRUE(client.waitForExit().has_value());
+
+    for (const wchar_t* name :
+         {L"CompanyName", L"AppName", L"UpdateUrl", L"PromoUrl", L"LoginUrl", L"LogoutUrl", L"LoginCheckScript",
+          L"RecoverPassUrl", L"SignupUrl", L"ProfileUrl", L"AppGuardMutexName", L"Username"})
+        EXPECT_TRUE(ClientRegistry::readString(name).has_value()) << std::wstring(name).size();
+    EXPECT_EQ(ClientRegistry::readString(L"AppName"), L"Tavlo Broadcast");
+    EXPECT_EQ(ClientRegistry::readString(L"CompanyName"), L"Tavlo");
+    EXPECT_EQ(ClientRegistry::readDword(L"RememberPassword"), 0u);
+    EXPECT_EQ(ClientRegistry::readDword(L"IsCuriousInConfirmations"), 0u);
+    EXPECT_EQ(storedPassword(), "");
+}
+
+TEST_F(ClientProcessTest, StringStoredAsDwordRunsWithItsDefaultAndIsRewrittenAsString)
+{
+    ClientRegistry::writeDword(L"LoginUrl", 7);
+    ClientProcess client;
+    ASSERT_TRUE(client.start());
+    HWND window = client.waitForWindow();
+    ASSERT_NE(window, nullptr);
+    quit(window);
+    ASSERT_TRUE(client.waitForExit().has_value());
+    EXPECT_EQ(ClientRegistry::readString(L"LoginUrl"), L"https://broadcast.tavlo.example/login_2.php");
+}
+
+TEST_F(ClientProcessTest, RememberPasswordDecidesWhetherTheTypedCredentialsAreKept)
+{
+    const struct {
+        DWORD remember;
+        const wchar_t* shownUser;
+        const wchar_t* shownPassword;
+        const wchar_t* savedUser;
+        const char* savedPassword;
+    } cases[] = {
+        // Unchecked: the boxes start empty and the stored values stay as loaded.
+        {0, L"", L"", L"stored user", "stored pass"},
+        // Checked: the boxes show the stored values and what the user typed is kept.
+        {1, L"stored user", L"stored pass", L"typed user", "typed pass"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "RememberPassword " << c.remember);
+        ClientRegistry::deleteKey();
+        ClientRegistry::writeDword(L"RememberPassword", c.remember);
+        ClientRegistry::writeString(L"Username", L"stored user");
+        // A plain password of an earlier installation.
+        ClientRegistry::writeString(L"Password", L"stored pass");
+
+        ClientProcess client;
+        ASSERT_TRUE(client.start());
+        HWND window = client.waitForWindow();
+        ASSERT_NE(window, nullptr);
+        EXPECT_EQ(controlText(window, kUserNameId), c.shownUser);
+        EXPECT_EQ(controlText(window, kPasswordId), c.shownPassword);
+        EXPECT_EQ(SendMessageW(GetDlgItem(window, kRememberPasswordId), BM_GETCHECK, 0, 0),
+                  c.remember ? BST_CHECKED : BST_UNCHECKED);
+        setControlText(window, kUserNameId, L"typed user");
+        setControlText(window, kPasswordId, L"typed pass");
+        quit(window);
+        ASSERT_TRUE(client.waitForExit().has_value());
+
+        EXPECT_EQ(ClientRegistry::readDword(L"RememberPassword"), c.remember);
+        EXPECT_EQ(ClientRegistry::readString(L"Username"), c.savedUser);
+        EXPECT_EQ(storedPassword(), c.savedPassword);
+    }
+}
+
+TEST_F(ClientProcessTest, SecondCopyShowsTheHiddenFirstCopyExitsWithZeroAndWritesNothing)
+{
+    ClientProcess first;
+    ASSERT_TRUE(first.start());
+    HWND window = first.waitForWindow();
+    ASSERT_NE(window, nullptr);
+    ShowWindow(window, SW_HIDE);
+    for (int i = 0; i < 200 && IsWindowVisible(window); ++i)
+        Sleep(25);
+    ASSERT_FALSE(IsWindowVisible(window));
+
+    ClientProcess second;
+    ASSERT_TRUE(second.start());
+    EXPECT_EQ(second.waitForExit(), 0u);
+    EXPECT_TRUE(waitUntilVisible(window));
+    EXPECT_FALSE(ClientRegistry::keyExists());
+    // The first copy runs on and still writes its settings at exit.
+    EXPECT_EQ(first.waitForExit(0), std::nullopt);
+    quit(window);
+    ASSERT_TRUE(first.waitForExit().has_value());
+    EXPECT_TRUE(ClientRegistry::keyExists());
+}
+
+} // namespace
