@@ -15,24 +15,23 @@ std::int64_t FrameDuration(DWORD framesPerSecond)
     return static_cast<std::int64_t>(10000000ull / static_cast<std::uint64_t>(framesPerSecond));
 }
 
-namespace
-{
-
-// Window handles are 32-bit values, sign-extended on 64-bit Windows.
-HWND windowFromValue(DWORD value)
+HWND WindowFromConfigurationValue(DWORD value)
 {
     return reinterpret_cast<HWND>(static_cast<LONG_PTR>(static_cast<LONG>(value)));
 }
 
-DWORD valueFromWindow(HWND window)
+DWORD ConfigurationValueFromWindow(HWND window)
 {
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
 }
 
+namespace
+{
+
 CaptureConfigurationValues defaultValues()
 {
     CaptureConfigurationValues values = {};
-    values.WindowShared = valueFromWindow(GetDesktopWindow());
+    values.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
     values.CaptureRect = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
     values.CaptureType = CaptureType::EntireDesktop;
     values.ShowCursor = FALSE;
@@ -73,12 +72,12 @@ CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyP
 
 HWND CaptureConfiguration::getWindowShared() const
 {
-    return windowFromValue(m_values.WindowShared);
+    return WindowFromConfigurationValue(m_values.WindowShared);
 }
 
 void CaptureConfiguration::setWindowShared(HWND window)
 {
-    m_values.WindowShared = valueFromWindow(window);
+    m_values.WindowShared = ConfigurationValueFromWindow(window);
 }
 
 bool CaptureConfiguration::Load()
@@ -96,8 +95,8 @@ bool CaptureConfiguration::Load()
     rect.bottom = readValue(m_keyPath, L"CaptureRect.Bottom", defaults.CaptureRect.bottom);
     v.CaptureRect = rect;
     v.WindowShared = readValue(m_keyPath, L"WindowShared", defaults.WindowShared);
-    if (!IsWindow(windowFromValue(v.WindowShared)))
-        v.WindowShared = valueFromWindow(GetDesktopWindow());
+    if (!IsWindow(WindowFromConfigurationValue(v.WindowShared)))
+        v.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
     v.CaptureResolutionIndex = readValue(m_keyPath, L"CaptureResolutionIndex", defaults.CaptureResolutionIndex);
     // A stored row outside the table would leave the pin without a format.
     v.CaptureResolutionIndex =

@@ -43,6 +43,10 @@ struct CaptureConfigurationValues {
 };
 static_assert(sizeof(CaptureConfigurationValues) == 48, "the configuration block is twelve 32-bit values");
 
+// A window handle stored as its 32-bit value (sign-extended on 64-bit Windows), and back.
+HWND WindowFromConfigurationValue(DWORD value);
+DWORD ConfigurationValueFromWindow(HWND window);
+
 // 100-ns units per frame at a frame rate; 0 frames per second counts as 30.
 std::int64_t FrameDuration(DWORD framesPerSecond);
 

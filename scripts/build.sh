@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Configures and builds one architecture: build.sh x86_64|i686 [extra cmake args]
+# TAVLO_BUILD_DIR: the folder that holds the build trees (default: build/).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 arch="${1:-x86_64}"; shift || true
-build="$root/build/$arch"
+build="${TAVLO_BUILD_DIR:-$root/build}/$arch"
 cmake -S "$root" -B "$build" -G Ninja \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-$arch.cmake" "$@" >/dev/null
 cmake --build "$build" -j"$(nproc)"

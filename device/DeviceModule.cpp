@@ -1,0 +1,51 @@
+// The device module's class factory table and self-registration as a video
+// input device.
+
+#include "device/CTavloVirtualVideoDevice.h"
+#include "device/baseclasses/CClassFactory.h"
+#include "device/baseclasses/ServerRegistration.h"
+
+#include <uuids.h>
+
+namespace {
+
+WCHAR DeviceName[] = L"Tavlo Virtual Video Device";
+WCHAR OutputPinName[] = L"Output";
+
+const AMOVIESETUP_MEDIATYPE OutputTypes[] = {{&MEDIATYPE_Video, &GUID_NULL}};
+const AMOVIESETUP_PIN OutputPins[] = {{OutputPinName, FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, OutputTypes}};
+const AMOVIESETUP_FILTER DeviceSetup = {&CLSID_TavloVirtualVideoDevice, DeviceName, MERIT_DO_NOT_USE, 1, OutputPins};
+
+REGFILTER2 videoInputRegistration()
+{
+    REGFILTER2 filter = {};
+    filter.dwVersion = 1;
+    filter.dwMerit = MERIT_NORMAL;
+    filter.cPins = 1;
+    filter.rgPins = OutputPins;
+    return filter;
+}
+
+}  // namespace
+
+CFactoryTemplate g_Templates[] = {
+    {DeviceName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},
+};
+int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
+
+STDAPI DllRegisterServer()
+{
+    const HRESULT hr = AMovieDllRegisterServer2(TRUE);
+    if (FAILED(hr))
+        return hr;
+    return RegisterFilterInCategory(CLSID_TavloVirtualVideoDevice, DeviceName, CLSID_VideoInputDeviceCategory,
+                                    DeviceName, videoInputRegistration());
+}
+
+STDAPI DllUnregisterServer()
+{
+    const HRESULT hr = AMovieDllRegisterServer2(FALSE);
+    if (FAILED(hr))
+        return hr;
+    return UnregisterFilterFromCategory(CLSID_TavloVirtualVideoDevice, CLSID_VideoInputDeviceCategory, DeviceName);
+}
