@@ -12,11 +12,12 @@
 
 using Microsoft::WRL::ComPtr;
 
-namespace {
+namespace
+{
 
 const std::string LogFile = ".\\TavloVirtualVideoDevice";
 
-}  // namespace
+} // namespace
 
 CUnknown* WINAPI CTavloVirtualVideoDevice::CreateInstance(LPUNKNOWN pUnk, HRESULT* phr)
 {
@@ -27,8 +28,7 @@ CUnknown* WINAPI CTavloVirtualVideoDevice::CreateInstance(LPUNKNOWN pUnk, HRESUL
 }
 
 CTavloVirtualVideoDevice::CTavloVirtualVideoDevice(LPUNKNOWN pUnk, HRESULT* phr)
-    : CSource(NAME("Tavlo Virtual Video Device"), pUnk, CLSID_TavloVirtualVideoDevice, phr),
-      CPersistStream(pUnk, phr)
+    : CSource(NAME("Tavlo Virtual Video Device"), pUnk, CLSID_TavloVirtualVideoDevice, phr), CPersistStream(pUnk, phr)
 {
     logger::logDebug(LogFile, "CTavloVirtualVideoDevice::CTavloVirtualVideoDevice", 1067, "Ctor");
     m_configuration.load();

@@ -20,8 +20,9 @@ class CTavloVirtualVideoDevice : public CSource,
                                  public ITavloVirtualVideoDevice,
                                  public ISpecifyPropertyPages,
                                  public CPersistStream,
-                                 public IConfigurationUpdateNotifier {
-public:
+                                 public IConfigurationUpdateNotifier
+{
+  public:
     static CUnknown* WINAPI CreateInstance(LPUNKNOWN pUnk, HRESULT* phr);
 
     CTavloVirtualVideoDevice(LPUNKNOWN pUnk, HRESULT* phr);
@@ -47,12 +48,12 @@ public:
 
     CTavloVirtualVideoDevicePin* Pin() const { return m_pin; }
 
-private:
+  private:
     void restartWithFormat(const CMediaType& type);
 
     CCritSec m_configurationLock;
     GuardedConfiguration m_configuration;
-    CTavloVirtualVideoDevicePin* m_pin = nullptr;  // owned
+    CTavloVirtualVideoDevicePin* m_pin = nullptr; // owned
     UniqueHandle m_changeEvent;
     std::unique_ptr<ConfigurationUpdateThread> m_updateThread;
 };

@@ -25,7 +25,8 @@
 #include <cstring>
 #include <sstream>
 
-namespace {
+namespace
+{
 
 const std::string LogFile = ".\\TavloVirtualVideoDevice";
 constexpr float BannerOpacity = 0.65f;
@@ -56,13 +57,14 @@ const BITMAPINFOHEADER* bitmapHeader(const AM_MEDIA_TYPE& type)
 
 std::unique_ptr<Gdiplus::Bitmap> loadPicture(int resource)
 {
-    std::unique_ptr<Gdiplus::Bitmap> picture(Gdiplus::Bitmap::FromResource(ModuleInstance(), MAKEINTRESOURCEW(resource)));
+    std::unique_ptr<Gdiplus::Bitmap> picture(
+        Gdiplus::Bitmap::FromResource(ModuleInstance(), MAKEINTRESOURCEW(resource)));
     if (!picture || picture->GetLastStatus() != Gdiplus::Ok)
         return nullptr;
     return picture;
 }
 
-}  // namespace
+} // namespace
 
 // The header (with the bit-field masks right behind it, where the capturer
 // looks for them) and frame time of the current type.
@@ -76,8 +78,8 @@ struct CTavloVirtualVideoDevicePin::FrameFormat {
 CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVirtualVideoDevice* filter,
                                                          GuardedConfiguration* configuration,
                                                          CCritSec* configurationLock)
-    : CSourceStream(NAME("Tavlo Virtual Video Device output pin"), phr, filter, L"Out"),
-      m_configuration(configuration), m_configurationLock(configurationLock), m_clock(&timeGetTime)
+    : CSourceStream(NAME("Tavlo Virtual Video Device output pin"), phr, filter, L"Out"), m_configuration(configuration),
+      m_configurationLock(configurationLock), m_clock(&timeGetTime)
 {
     log("CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin", 64, "Ctor");
     {
@@ -167,8 +169,8 @@ void CTavloVirtualVideoDevicePin::pace()
     LARGE_INTEGER frequency, now;
     QueryPerformanceFrequency(&frequency);
     QueryPerformanceCounter(&now);
-    const DWORD sleep = PaceSleepMilliseconds(now.QuadPart, PacePreviousCounter.load(), frequency.QuadPart,
-                                              m_frameDuration.load());
+    const DWORD sleep =
+        PaceSleepMilliseconds(now.QuadPart, PacePreviousCounter.load(), frequency.QuadPart, m_frameDuration.load());
     if (sleep > 0)
         Sleep(sleep);
     PacePreviousCounter = now.QuadPart;
@@ -461,8 +463,8 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::Set(REFGUID guidPropSet, DWORD dwPropI
                                               DWORD cbPropData)
 {
     log("CTavloVirtualVideoDevicePin::Set", 944, "Set");
-    if (guidPropSet != AMPROPSETID_Pin || (dwPropID != PinPropertyBannerPermitted && dwPropID != PinPropertyPromoUser) ||
-        pPropData == nullptr)
+    if (guidPropSet != AMPROPSETID_Pin ||
+        (dwPropID != PinPropertyBannerPermitted && dwPropID != PinPropertyPromoUser) || pPropData == nullptr)
         return E_INVALIDARG;
     if (cbPropData != sizeof(DWORD))
         return E_INVALIDARG;

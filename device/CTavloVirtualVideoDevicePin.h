@@ -7,7 +7,8 @@
 #include <atomic>
 #include <memory>
 
-namespace Gdiplus {
+namespace Gdiplus
+{
 class Bitmap;
 }
 
@@ -18,8 +19,9 @@ class CTavloVirtualVideoDevice;
 // in. It offers one format per row of the resolution table in the screen's
 // colour depth and answers the stream-configuration and property-set
 // interfaces of a capture pin.
-class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig, public IKsPropertySet {
-public:
+class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig, public IKsPropertySet
+{
+  public:
     using TimeSource = DWORD (*)();
 
     CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVirtualVideoDevice* filter, GuardedConfiguration* configuration,
@@ -49,8 +51,8 @@ public:
     // IKsPropertySet
     STDMETHODIMP Set(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
                      DWORD cbPropData) override;
-    STDMETHODIMP Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData,
-                     LPVOID pPropData, DWORD cbPropData, DWORD* pcbReturned) override;
+    STDMETHODIMP Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID pInstanceData, DWORD cbInstanceData, LPVOID pPropData,
+                     DWORD cbPropData, DWORD* pcbReturned) override;
     STDMETHODIMP QuerySupported(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport) override;
 
     int SelectedFormatIndex() const { return m_selectedFormatIndex; }
@@ -60,16 +62,16 @@ public:
     // The clock of the fade (milliseconds); timeGetTime unless a test steps it.
     void SetTimeSource(TimeSource clock) { m_clock = clock; }
 
-private:
+  private:
     struct FrameFormat;
     FrameFormat currentFrameFormat() const;
     void setCurrentType(const CMediaType& type);
     void pace();
 
     CCritSec m_frameLock;
-    mutable CCritSec m_formatLock;  // guards m_mt against replacement while it is copied
-    GuardedConfiguration* m_configuration;  // the filter's; not owned
-    CCritSec* m_configurationLock;          // the filter's configuration lock
+    mutable CCritSec m_formatLock;         // guards m_mt against replacement while it is copied
+    GuardedConfiguration* m_configuration; // the filter's; not owned
+    CCritSec* m_configurationLock;         // the filter's configuration lock
     std::unique_ptr<WindowCapturer> m_capturer;
     std::unique_ptr<Gdiplus::Bitmap> m_fixedPicture;
     std::unique_ptr<Gdiplus::Bitmap> m_bannerPicture;

@@ -7,7 +7,8 @@
 
 #include <uuids.h>
 
-namespace {
+namespace
+{
 
 WCHAR DeviceName[] = L"Tavlo Virtual Video Device";
 WCHAR OutputPinName[] = L"Output";
@@ -26,7 +27,7 @@ REGFILTER2 videoInputRegistration()
     return filter;
 }
 
-}  // namespace
+} // namespace
 
 CFactoryTemplate g_Templates[] = {
     {DeviceName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},

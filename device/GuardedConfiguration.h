@@ -6,8 +6,9 @@
 // A filter's configuration shared between the threads that change it (the
 // configuration interface, the reload, the pin property) and the streaming
 // thread that reads it at every frame: each reader gets a consistent copy.
-class GuardedConfiguration {
-public:
+class GuardedConfiguration
+{
+  public:
     GuardedConfiguration() = default;
     GuardedConfiguration(const GuardedConfiguration&) = delete;
     GuardedConfiguration& operator=(const GuardedConfiguration&) = delete;
@@ -21,7 +22,7 @@ public:
     // Writes the current values.
     void save() const;
 
-private:
+  private:
     mutable CCritSec m_lock;
     CaptureConfiguration m_configuration;
 };
