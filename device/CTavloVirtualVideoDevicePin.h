@@ -22,7 +22,7 @@ class CTavloVirtualVideoDevice;
 class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig, public IKsPropertySet
 {
   public:
-    using TimeSource = DWORD (*)();
+    using TimeSource = DWORD(WINAPI*)();
 
     CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVirtualVideoDevice* filter, GuardedConfiguration* configuration,
                                 CCritSec* configurationLock);

@@ -13,7 +13,7 @@
 // The fade's clock in these tests.
 struct SteppedClock {
     static std::atomic<DWORD> now;
-    static DWORD read() { return now; }
+    static DWORD WINAPI read() { return now; }
 };
 
 // A device filter created in this process on a clean stored configuration.
