@@ -28,7 +28,7 @@ HRESULT GrabbedFrames::SampleCB(double, IMediaSample* sample)
         std::lock_guard<std::mutex> lock(m_mutex);
         // Keep the pixels of the latest frames only.
         if (m_frames.size() >= 3)
-            m_frames[m_frames.size() - 3].bytes.clear();
+            std::vector<BYTE>().swap(m_frames[m_frames.size() - 3].bytes);
         m_frames.push_back(std::move(frame));
     }
     m_arrived.notify_all();
