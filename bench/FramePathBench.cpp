@@ -4,8 +4,8 @@
 // and one GetDIBits per frame into a reused bitmap), from the full screen.
 // Run on demand (bench/run.sh); it reports, it does not assert.
 
+#include "device/BannerOverlay.h"
 #include "device/CaptureConfiguration.h"
-#include "device/DrawPicture.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
 #include "tests/support/Frame.h"
@@ -112,19 +112,17 @@ int wmain(int argc, wchar_t** argv)
         const Measure b = run(frames, [&] { bare.frame(); });
 
         const RECT source = {0, 0, screenW, screenH};
-        const int bannerRows = BannerHeight(size.w, 800, 50);
-        const RECT bannerRect = {0, bannerRows, size.w, 0};
+        BannerOverlay overlay(&banner, 0.65f);
         const Measure d = run(frames, [&] {
             capturer.Capture(GetDesktopWindow(), &source, frame.pixels(), frame.format(), true, false,
                              CaptureType::EntireDesktop, CaptureOptimization::BestPerformance);
-            DrawPicture(&banner, *frame.format(), frame.pixels(), &bannerRect, 0.65f);
+            overlay.draw(*frame.format(), frame.pixels());
         });
         const Measure captureOnly = run(frames, [&] {
             capturer.Capture(GetDesktopWindow(), &source, frame.pixels(), frame.format(), false, false,
                              CaptureType::EntireDesktop, CaptureOptimization::BestPerformance);
         });
-        const Measure bannerOnly =
-            run(frames, [&] { DrawPicture(&banner, *frame.format(), frame.pixels(), &bannerRect, 0.65f); });
+        const Measure bannerOnly = run(frames, [&] { overlay.draw(*frame.format(), frame.pixels()); });
         std::printf("  capture alone %.2f ms cpu, banner alone %.2f ms cpu\n", captureOnly.cpuMsPerFrame,
                     bannerOnly.cpuMsPerFrame);
         char label[32];

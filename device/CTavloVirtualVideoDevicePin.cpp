@@ -106,6 +106,8 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
     if (m_fixedPicture)
         m_fixedPicture->RotateFlip(Gdiplus::Rotate180FlipX);
     m_bannerPicture = loadPicture(IDB_BANNER);
+    if (m_bannerPicture)
+        m_banner = std::make_unique<BannerOverlay>(m_bannerPicture.get(), BannerOpacity);
 
     // A stored row outside the table leaves the pin with the 320 x 240 row.
     CMediaType initial;
@@ -116,6 +118,7 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
 CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin()
 {
     log("CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin", 141, "Dtor");
+    m_banner.reset();
     m_bannerPicture.reset();
     m_fixedPicture.reset();
     m_capturer.reset();
@@ -210,12 +213,8 @@ HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
             m_capturer->Capture(WindowFromConfigurationValue(config.WindowShared), &source, buffer, &header,
                                 config.ShowCursor != FALSE, config.HighlightCursor != FALSE, config.CaptureType,
                                 static_cast<int>(config.CaptureOptimization));
-            if (m_bannerPermitted && config.IsPromoUser && m_bannerPicture) {
-                const int rows = BannerHeight(header.biWidth, static_cast<int>(m_bannerPicture->GetWidth()),
-                                              static_cast<int>(m_bannerPicture->GetHeight()));
-                const RECT banner = {0, rows, header.biWidth, 0};
-                DrawPicture(m_bannerPicture.get(), header, buffer, &banner, BannerOpacity);
-            }
+            if (m_bannerPermitted && config.IsPromoUser && m_banner)
+                m_banner->draw(header, buffer);
         } else if (m_fixedPicture) {
             const DWORD elapsed = m_clock() - m_sharingChangeTime;
             if (elapsed < m_fadeDuration) {

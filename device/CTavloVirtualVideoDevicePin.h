@@ -1,5 +1,6 @@
 #pragma once
 
+#include "device/BannerOverlay.h"
 #include "device/GuardedConfiguration.h"
 #include "device/WindowCapturer.h"
 #include "device/baseclasses/CSourceStream.h"
@@ -75,6 +76,7 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     std::unique_ptr<WindowCapturer> m_capturer;
     std::unique_ptr<Gdiplus::Bitmap> m_fixedPicture;
     std::unique_ptr<Gdiplus::Bitmap> m_bannerPicture;
+    std::unique_ptr<BannerOverlay> m_banner; // the banner picture scaled to the frame width
     DWORD m_fadeDuration = 1000;
     DWORD m_sharingChangeTime = 0;
     BOOL m_lastSharing = FALSE;
