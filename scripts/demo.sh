@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# The demo: builds the product and shows it working on a private display.
-# For now it drives the device's capture core: a test card on the screen is
-# captured whole, with the cursor and its highlight, and around the cursor;
-# the frames land in out/demo/ (as .png when ImageMagick is there), next to the
+# The demo: builds the product and shows the virtual video device working on
+# a private display, as a webcam program sees it. The device is registered
+# with regsvr32 into the build's Wine prefix; a small program finds it among
+# the video input devices, opens it at 640 x 480 and grabs frames while nobody
+# broadcasts, while the user broadcasts (the screen shows a test card), for a
+# promotional account (banner) and after the broadcast stopped. The frames
+# land in out/demo/ (as .png where ImageMagick is installed) next to the
 # device's log "TavloBroadcast.log".
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,7 +18,10 @@ out="$root/out/demo"
 rm -rf "$out"; mkdir -p "$out"
 build="$root/build/x86_64"
 tools/with-xvfb -- bash -c '
-  "$0/wine-run" "$0/tools/demo/capture_demo.exe" "Z:$1"; rc=$?
+  rc=0
+  "$0/wine-run" regsvr32 /s "Z:$0/device/TavloVirtualVideoDevice.ax" || rc=1
+  [ $rc -ne 0 ] || "$0/wine-run" "$0/tools/demo/device_demo.exe" "Z:$1" || rc=1
+  "$0/wine-run" regsvr32 /s /u "Z:$0/device/TavloVirtualVideoDevice.ax" || true
   WINEPREFIX="$0/wineprefix" wineserver -k 2>/dev/null
   exit $rc' "$build" "$out"
 
