@@ -25,7 +25,7 @@ class Filter : public testing::Test
         ASSERT_NE(m_pin, nullptr);
     }
 
-    ComApartment m_com;
+    ComScope m_com;
     SolidColourSource* m_source = nullptr;
     ComPtr<IBaseFilter> m_filter;
     ComPtr<IPin> m_pin;

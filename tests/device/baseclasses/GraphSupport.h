@@ -4,6 +4,8 @@
 #include "device/baseclasses/MediaTypeHelpers.h"
 #include "device/baseclasses/SampleGrabberClassIds.h"
 
+#include "tests/support/ComScope.h"
+
 #include <dshow.h>
 #include <qedit.h>
 #include <wrl/client.h>
@@ -13,24 +15,6 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-
-// COM for one test (multithreaded: graph calls need no message pump).
-class ComApartment
-{
-  public:
-    ComApartment() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-    ~ComApartment()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-    HRESULT result() const { return m_hr; }
-
-  private:
-    HRESULT m_hr;
-};
 
 // What the sample grabber saw of one sample.
 struct Frame {

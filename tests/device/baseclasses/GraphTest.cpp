@@ -35,7 +35,7 @@ class SourceGraph : public testing::Test
         EXPECT_EQ(CUnknown::ObjectsActive(), 0);
     }
 
-    ComApartment m_com;
+    ComScope m_com;
     // Declared before the graph, which calls it until released.
     FrameRecorder m_recorder;
     TestGraph m_graph;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "tests/support/ComScope.h"
+
 #include <dshow.h>
 #include <qedit.h>
 #include <wrl/client.h>
@@ -9,23 +11,6 @@
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
-
-// COM for one test (multithreaded: graph calls need no message pump).
-class ComScope
-{
-  public:
-    ComScope() : m_hr(CoInitializeEx(nullptr, COINIT_MULTITHREADED)) {}
-    ComScope(const ComScope&) = delete;
-    ComScope& operator=(const ComScope&) = delete;
-    ~ComScope()
-    {
-        if (SUCCEEDED(m_hr))
-            CoUninitialize();
-    }
-
-  private:
-    HRESULT m_hr;
-};
 
 // One sample as the grabber saw it.
 struct GrabbedFrame {
