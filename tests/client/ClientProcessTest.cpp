@@ -125,7 +125,8 @@ TEST_F(ClientProcessTest, FirstRunStartsWithDefaultsAndWritesAllSettingsAtExit)
     ASSERT_TRUE(client.start());
     HWND window = client.waitForWindow();
     ASSERT_NE(window, nullptr);
-    EXPECT_TRUE(IsWindowVisible(window));
+    // The window may be found a moment before it is shown.
+    EXPECT_TRUE(waitUntilVisible(window));
     // Written once, at exit.
     EXPECT_FALSE(ClientRegistry::keyExists());
 
