@@ -174,8 +174,13 @@ void CTavloVirtualVideoDevicePin::pace()
     QueryPerformanceCounter(&now);
     const DWORD sleep =
         PaceSleepMilliseconds(now.QuadPart, PacePreviousCounter.load(), frequency.QuadPart, m_frameDuration.load());
-    if (sleep > 0)
+    if (sleep > 0) {
         Sleep(sleep);
+        // The next frame is paced from the end of this sleep: a reference taken
+        // before it would count the sleep twice and let every other frame
+        // through at once, doubling the frame rate.
+        QueryPerformanceCounter(&now);
+    }
     PacePreviousCounter = now.QuadPart;
 }
 

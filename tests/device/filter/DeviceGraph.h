@@ -47,7 +47,8 @@ class DeviceGraph
 {
   public:
     // Builds the graph around `device`; when `grabberType` is given the
-    // grabber insists on it, so the device must produce that type.
+    // grabber takes only types of its major type, subtype and format type
+    // (not of its size: set the size on the device first).
     HRESULT build(IBaseFilter* device, const AM_MEDIA_TYPE* grabberType = nullptr);
     HRESULT run() { return control->Run(); }
     HRESULT stop() { return control->Stop(); }
