@@ -6,19 +6,23 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TAVLO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
-# tavlo_add_test(NAME name SOURCES ... LIBS ... LABELS ... [LOCKS ...] [NO_MAIN])
+# tavlo_add_test(NAME name SOURCES ... LIBS ... LABELS ... [LOCKS ...] [EMULATOR ...] [NO_MAIN])
 # One test executable; each of its tests becomes a CTest test of its own
 # process, listed when CTest runs (the listing runs under Wine, not at build
 # time). LOCKS names shared resources (the screen, a registry key) that tests
-# of several executables must not use at the same time. NO_MAIN: the sources
-# bring their own main.
+# of several executables must not use at the same time. EMULATOR: the command
+# that runs the program (its listing included) in place of the Wine runner.
+# NO_MAIN: the sources bring their own main.
 function(tavlo_add_test)
-  cmake_parse_arguments(T "NO_MAIN" "NAME" "SOURCES;LIBS;LABELS;LOCKS" ${ARGN})
+  cmake_parse_arguments(T "NO_MAIN" "NAME" "SOURCES;LIBS;LABELS;LOCKS;EMULATOR" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   if(T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavlo_options GTest::gmock)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavlo_options GTest::gmock_main)
+  endif()
+  if(T_EMULATOR)
+    set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()
   set(properties LABELS "${T_LABELS}" TIMEOUT 300)
   if(T_LOCKS)
