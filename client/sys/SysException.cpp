@@ -15,7 +15,11 @@ SysException::SysException(DWORD code, std::string operation, int line, std::str
 const char* SysException::what() const noexcept
 {
     try {
-        m_message = "Exception: " + errorCodeText(m_code);
+        std::string text = "Exception: " + errorCodeText(m_code);
+        // A text handed out earlier must stay valid: replace it only when it
+        // changed.
+        if (text != m_message)
+            m_message = std::move(text);
     } catch (...) {
         return "Exception";
     }

@@ -86,4 +86,17 @@ TEST(SysException, CarriesItsFieldsAndRendersTheMessage)
     }
 }
 
+TEST(SysException, MessageTextStaysValidWhenWhatIsCalledAgain)
+{
+    const SYS::SysException error(ERROR_ACCESS_DENIED, "SYS::Inet::InternetSession::openUrl", 12, "f.cpp");
+    const std::string expected = "Exception: " + SYS::errorCodeText(ERROR_ACCESS_DENIED);
+    // A handler that logs what() and then asks again must still read the
+    // first text.
+    const char* first = error.what();
+    const char* second = error.what();
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(std::string(first), expected);
+    EXPECT_EQ(std::string(second), expected);
+}
+
 } // namespace

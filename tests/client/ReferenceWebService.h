@@ -23,8 +23,8 @@ struct Request {
 
 bool available();
 std::string http();      // http://127.0.0.1:PORT
-std::string https();     // https://127.0.0.1:PORT, certificate of the trusted test authority
-std::string untrusted(); // https://127.0.0.1:PORT, certificate of an unknown authority
+std::string https();     // https://localhost:PORT, certificate of the trusted test authority
+std::string untrusted(); // https://localhost:PORT, certificate of an unknown authority
 std::string closed();    // http://127.0.0.1:PORT where nothing listens
 // Every request the service received so far, oldest first.
 std::vector<Request> requests();
