@@ -29,11 +29,6 @@ REGFILTER2 videoInputRegistration()
 
 } // namespace
 
-// The class factory's exports live in the base layer's library; naming them
-// here links them into the module.
-[[maybe_unused]] __attribute__((used)) const void* const ClassFactoryExports[] = {
-    reinterpret_cast<const void*>(&DllGetClassObject), reinterpret_cast<const void*>(&DllCanUnloadNow)};
-
 CFactoryTemplate g_Templates[] = {
     {DeviceName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},
 };

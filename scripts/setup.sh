@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   cmake ninja-build make
   g++-mingw-w64-x86-64-posix g++-mingw-w64-i686-posix binutils-mingw-w64
-  wine wine64
+  wine wine64 wine32:i386
   xvfb xauth
   libboost-dev googletest
   python3 openssl
@@ -24,5 +24,7 @@ fi
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO="sudo"
 echo "setup: installing ${missing[*]}"
+# 32-bit Windows programs (the i686 build's tests) need Wine's 32-bit half.
+dpkg --print-foreign-architectures | grep -qx i386 || $SUDO dpkg --add-architecture i386
 $SUDO apt-get update -q
 DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
