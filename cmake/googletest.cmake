@@ -25,11 +25,18 @@ function(tavlo_add_test)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()
   set(properties LABELS "${T_LABELS}" TIMEOUT 300)
-  if(T_LOCKS)
-    list(APPEND properties RESOURCE_LOCK "${T_LOCKS}")
-  endif()
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120
     PROPERTIES ${properties})
+  if(T_LOCKS)
+    # Locks are set once the tests are listed: a list-valued property does not
+    # survive the listing's own argument passing.
+    set(locks_file ${CMAKE_CURRENT_BINARY_DIR}/${T_NAME}_locks.cmake)
+    file(WRITE ${locks_file}
+      "foreach(test IN LISTS ${T_NAME}_TESTS)\n"
+      "  set_tests_properties(\"\${test}\" PROPERTIES RESOURCE_LOCK \"${T_LOCKS}\")\n"
+      "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${locks_file})
+  endif()
 endfunction()
