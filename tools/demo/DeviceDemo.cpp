@@ -9,6 +9,7 @@
 #include "tests/device/filter/DeviceGraph.h"
 #include "tests/support/Frame.h"
 #include "tests/support/TestWindow.h"
+#include "tests/support/VideoInputDevices.h"
 
 #include <uuids.h>
 
@@ -16,32 +17,8 @@
 #include <cstring>
 #include <string>
 
-namespace {
-
-ComPtr<IBaseFilter> findDevice(const wchar_t* name)
+namespace
 {
-    ComPtr<ICreateDevEnum> devices;
-    ComPtr<IEnumMoniker> monikers;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devices))) ||
-        devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return nullptr;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        VARIANT friendly;
-        VariantInit(&friendly);
-        if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) &&
-            SUCCEEDED(bag->Read(L"FriendlyName", &friendly, nullptr))) {
-            std::printf("video input device: %ls\n", friendly.bstrVal);
-            const bool found = std::wcscmp(friendly.bstrVal, name) == 0;
-            VariantClear(&friendly);
-            ComPtr<IBaseFilter> filter;
-            if (found && SUCCEEDED(moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))))
-                return filter;
-        }
-    }
-    return nullptr;
-}
 
 bool saveFrame(const GrabbedFrame& grabbed, const std::wstring& path)
 {
@@ -52,12 +29,12 @@ bool saveFrame(const GrabbedFrame& grabbed, const std::wstring& path)
     return frame.saveBmp(path.c_str());
 }
 
-}  // namespace
+} // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
     const std::wstring folder = argc > 1 ? argv[1] : L".";
-    SetCurrentDirectoryW(folder.c_str());  // the device's log lands here too
+    SetCurrentDirectoryW(folder.c_str()); // the device's log lands here too
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     TestWindow card(RECT{0, 0, screenW, screenH}, [](HDC dc, int w, int h) {
         ColourGrid{8, 6}.paint(dc, w, h);
@@ -71,7 +48,9 @@ int wmain(int argc, wchar_t** argv)
     });
 
     ComScope com;
-    ComPtr<IBaseFilter> device = findDevice(L"Tavlo Virtual Video Device");
+    for (const ListedDevice& listed : ListVideoInputDevices())
+        std::printf("video input device: %ls\n", listed.friendlyName.c_str());
+    ComPtr<IBaseFilter> device = CreateListedDevice(L"Tavlo Virtual Video Device");
     if (!device) {
         std::printf("the device is not registered\n");
         return 1;
@@ -100,7 +79,7 @@ int wmain(int argc, wchar_t** argv)
 
     int failures = 0;
     const auto shoot = [&](const char* what, const wchar_t* file) {
-        Sleep(1200);  // past the fade of a change
+        Sleep(1200); // past the fade of a change
         const size_t seen = graph.frames.frames().size();
         graph.frames.waitFor(seen + 2);
         const bool ok = saveFrame(graph.frames.last(), folder + L"\\" + file);

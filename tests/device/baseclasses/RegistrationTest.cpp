@@ -2,6 +2,7 @@
 #include "TestModuleNames.h"
 #include "common/RegistryKey.h"
 #include "common/UniqueHandle.h"
+#include "tests/support/VideoInputDevices.h"
 
 #include <gtest/gtest.h>
 
@@ -49,37 +50,11 @@ std::wstring ReadString(const RegistryKey& key, const wchar_t* name)
     return std::wstring(reinterpret_cast<const wchar_t*>(data.data()));
 }
 
-// Friendly names and class ids of the video input devices the system lists.
-std::vector<std::pair<std::wstring, std::wstring>> VideoInputDevices()
+// Whether the system lists the test module's filter as a video input device.
+bool Listed()
 {
-    std::vector<std::pair<std::wstring, std::wstring>> devices;
-    ComPtr<ICreateDevEnum> devEnum;
-    if (FAILED(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&devEnum))))
-        return devices;
-    ComPtr<IEnumMoniker> monikers;
-    if (devEnum->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0) != S_OK)
-        return devices;
-    ComPtr<IMoniker> moniker;
-    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
-        ComPtr<IPropertyBag> bag;
-        if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))))
-            continue;
-        VARIANT name, clsid;
-        VariantInit(&name);
-        VariantInit(&clsid);
-        if (SUCCEEDED(bag->Read(L"FriendlyName", &name, nullptr)) && name.vt == VT_BSTR &&
-            SUCCEEDED(bag->Read(L"CLSID", &clsid, nullptr)) && clsid.vt == VT_BSTR)
-            devices.emplace_back(name.bstrVal, clsid.bstrVal);
-        VariantClear(&name);
-        VariantClear(&clsid);
-    }
-    return devices;
-}
-
-bool Listed(const std::vector<std::pair<std::wstring, std::wstring>>& devices)
-{
-    for (const auto& [name, clsid] : devices) {
-        if (name == TestModuleFilterName && clsid == L"{9A890792-7550-4689-8B0F-649A2E0578B5}")
+    for (const ListedDevice& device : ListVideoInputDevices()) {
+        if (device.friendlyName == TestModuleFilterName && device.clsid == L"{9A890792-7550-4689-8B0F-649A2E0578B5}")
             return true;
     }
     return false;
@@ -138,13 +113,13 @@ TEST_F(Registration, RegisterWritesServerKeysAndListsTheDeviceUnregisterRemovesB
     ASSERT_TRUE(server);
     EXPECT_EQ(lstrcmpiW(ReadString(server, L"").c_str(), m_path.c_str()), 0) << ReadString(server, L"");
     EXPECT_EQ(ReadString(server, L"ThreadingModel"), L"Both");
-    EXPECT_TRUE(Listed(VideoInputDevices()));
+    EXPECT_TRUE(Listed());
     EXPECT_TRUE(RegistryKey::open(HKEY_CLASSES_ROOT, LegacyInstanceKey));
 
     ASSERT_EQ(m_unregister(), S_OK);
     EXPECT_FALSE(RegistryKey::open(HKEY_CLASSES_ROOT, ClsidKey));
     EXPECT_FALSE(RegistryKey::open(HKEY_CLASSES_ROOT, LegacyInstanceKey));
-    EXPECT_FALSE(Listed(VideoInputDevices()));
+    EXPECT_FALSE(Listed());
 }
 
 TEST_F(Registration, ListedDeviceIsCreatedThroughTheModulesClassFactory)

@@ -10,7 +10,7 @@
 #include "tests/device/module/OwnedMediaType.h"
 #include "tests/device/module/ScenarioReport.h"
 #include "tests/device/module/Scenarios.h"
-#include "tests/device/module/VideoInputDevices.h"
+#include "tests/support/VideoInputDevices.h"
 #include "tests/support/Frame.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/TestWindow.h"

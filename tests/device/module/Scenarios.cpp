@@ -3,7 +3,7 @@
 #include "device/ITavloVirtualVideoDevice.h"
 #include "tests/device/module/OwnedMediaType.h"
 #include "tests/device/module/ScenarioReport.h"
-#include "tests/device/module/VideoInputDevices.h"
+#include "tests/support/VideoInputDevices.h"
 
 #include <uuids.h>
 

@@ -1,4 +1,4 @@
-#include "tests/device/module/VideoInputDevices.h"
+#include "tests/support/VideoInputDevices.h"
 
 #include <cstring>
 
