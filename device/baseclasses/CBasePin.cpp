@@ -43,15 +43,20 @@ STDMETHODIMP_(ULONG) CBasePin::NonDelegatingRelease()
     return m_pFilter->Release();
 }
 
+HRESULT CBasePin::ConnectableState() const
+{
+    if (m_Connected)
+        return VFW_E_ALREADY_CONNECTED;
+    return IsStopped() ? S_OK : VFW_E_NOT_STOPPED;
+}
+
 STDMETHODIMP CBasePin::Connect(IPin* pReceivePin, const AM_MEDIA_TYPE* pmt)
 {
     if (!pReceivePin)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped())
-        return VFW_E_NOT_STOPPED;
+    if (const HRESULT state = ConnectableState(); FAILED(state))
+        return state;
 
     // A peer we cannot connect to at all fails before any type is tried.
     HRESULT hr = CheckConnect(pReceivePin);
@@ -138,10 +143,8 @@ STDMETHODIMP CBasePin::ReceiveConnection(IPin* pConnector, const AM_MEDIA_TYPE* 
     if (!pConnector || !pmt)
         return E_POINTER;
     CAutoLock lock(m_pLock);
-    if (m_Connected)
-        return VFW_E_ALREADY_CONNECTED;
-    if (!IsStopped())
-        return VFW_E_NOT_STOPPED;
+    if (const HRESULT state = ConnectableState(); FAILED(state))
+        return state;
     HRESULT hr = CheckConnect(pConnector);
     if (FAILED(hr)) {
         BreakConnect();

@@ -73,6 +73,8 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl
     BOOL IsConnected() const { return m_Connected.Get() != nullptr; }
     IPin* GetConnected() const { return m_Connected.Get(); }
     BOOL IsStopped() const;
+    // S_OK while the pin is free to connect: unconnected and its filter stopped.
+    HRESULT ConnectableState() const;
     const std::wstring& Name() const { return m_pName; }
     LONG GetMediaTypeVersion() const { return m_TypeVersion; }
     void IncrementTypeVersion() { InterlockedIncrement(&m_TypeVersion); }
