@@ -3,6 +3,7 @@
 #include "common/GdiHandles.h"
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
+#include "device/ComBoundary.h"
 #include "device/DrawPicture.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
@@ -21,6 +22,7 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <sstream>
@@ -30,10 +32,6 @@ namespace
 
 const std::string LogFile = ".\\TavloVirtualVideoDevice";
 constexpr float BannerOpacity = 0.65f;
-
-// One reference for the whole process: pins in one process pace against
-// each other's frames.
-std::atomic<LONGLONG> PacePreviousCounter{0};
 
 void log(const char* function, int line, const std::string& message)
 {
@@ -55,6 +53,29 @@ const BITMAPINFOHEADER* bitmapHeader(const AM_MEDIA_TYPE& type)
     return &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
 }
 
+constexpr ULONG MaskedVideoInfoLength = sizeof(VIDEOINFOHEADER) + sizeof(Rgb565Masks);
+
+// A 16-bit bit-field type carries its masks right behind the header; a caller's
+// type that stops at the header gets the device's RGB565 masks there, as the
+// device's own types have them. Other types are copied at their own length.
+HRESULT CopyWithMasks(CMediaType& copy, const AM_MEDIA_TYPE& type)
+{
+    HRESULT hr = copy.Set(type);
+    if (FAILED(hr))
+        return hr;
+    const BITMAPINFOHEADER* header = bitmapHeader(copy);
+    if (header && header->biBitCount == 16 && header->biCompression == BI_BITFIELDS &&
+        copy.FormatLength() < MaskedVideoInfoLength) {
+        const ULONG length = copy.FormatLength();
+        BYTE* format = copy.ReallocFormatBuffer(MaskedVideoInfoLength);
+        if (format == nullptr)
+            return E_OUTOFMEMORY;
+        std::memset(format + length, 0, MaskedVideoInfoLength - length);
+        std::memcpy(format + sizeof(VIDEOINFOHEADER), Rgb565Masks, sizeof(Rgb565Masks));
+    }
+    return S_OK;
+}
+
 std::unique_ptr<Gdiplus::Bitmap> loadPicture(int resource)
 {
     std::unique_ptr<Gdiplus::Bitmap> picture(
@@ -72,6 +93,7 @@ struct CTavloVirtualVideoDevicePin::FrameFormat {
     BITMAPINFOHEADER header;
     DWORD masks[3];
     REFERENCE_TIME avgTimePerFrame;
+    DWORD bytes; // of the whole frame, from the header
     bool valid;
 };
 
@@ -112,7 +134,7 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
     // A stored row outside the table leaves the pin with the 320 x 240 row.
     CMediaType initial;
     if (GetMediaType(config.CaptureResolutionIndex, &initial) == S_OK || GetMediaType(1, &initial) == S_OK)
-        setCurrentType(initial);
+        SetCurrentMediaType(initial);
 }
 
 CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin()
@@ -133,31 +155,25 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::NonDelegatingQueryInterface(REFIID rii
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 
-CMediaType CTavloVirtualVideoDevicePin::CurrentType() const
-{
-    CAutoLock lock(&m_formatLock);
-    return m_mt;
-}
-
-void CTavloVirtualVideoDevicePin::setCurrentType(const CMediaType& type)
-{
-    CAutoLock lock(&m_formatLock);
-    m_mt = type;
-}
-
 CTavloVirtualVideoDevicePin::FrameFormat CTavloVirtualVideoDevicePin::currentFrameFormat() const
 {
     static_assert(offsetof(FrameFormat, masks) == sizeof(BITMAPINFOHEADER), "the masks follow the header");
     FrameFormat format = {};
-    CAutoLock lock(&m_formatLock);
-    if (*m_mt.FormatType() != FORMAT_VideoInfo || m_mt.FormatLength() < sizeof(VIDEOINFOHEADER))
-        return format;
-    const auto* info = reinterpret_cast<const VIDEOINFO*>(m_mt.Format());
-    format.header = info->bmiHeader;
-    format.avgTimePerFrame = info->AvgTimePerFrame;
-    if (m_mt.FormatLength() >= offsetof(VIDEOINFO, dwBitMasks) + sizeof(format.masks))
-        std::memcpy(format.masks, info->dwBitMasks, sizeof(format.masks));
-    format.valid = format.header.biWidth > 0 && format.header.biHeight > 0;
+    {
+        // Copied field by field under the type lock: nothing is allocated per frame.
+        CAutoLock lock(&m_typeLock);
+        if (*m_mt.FormatType() != FORMAT_VideoInfo || m_mt.FormatLength() < sizeof(VIDEOINFOHEADER))
+            return format;
+        const auto* info = reinterpret_cast<const VIDEOINFO*>(m_mt.Format());
+        format.header = info->bmiHeader;
+        format.avgTimePerFrame = info->AvgTimePerFrame;
+        if (m_mt.FormatLength() >= offsetof(VIDEOINFO, dwBitMasks) + sizeof(format.masks))
+            std::memcpy(format.masks, info->dwBitMasks, sizeof(format.masks));
+        else if (format.header.biCompression == BI_BITFIELDS)
+            std::memcpy(format.masks, Rgb565Masks, sizeof(format.masks));
+    }
+    format.bytes = FrameBytes(format.header);
+    format.valid = format.header.biWidth > 0 && format.header.biHeight > 0 && format.bytes > 0;
     return format;
 }
 
@@ -167,34 +183,34 @@ HRESULT CTavloVirtualVideoDevicePin::Run(REFERENCE_TIME tStart)
     return S_OK;
 }
 
-void CTavloVirtualVideoDevicePin::pace()
+HRESULT CTavloVirtualVideoDevicePin::OnThreadCreate()
 {
-    LARGE_INTEGER frequency, now;
-    QueryPerformanceFrequency(&frequency);
-    QueryPerformanceCounter(&now);
-    const DWORD sleep =
-        PaceSleepMilliseconds(now.QuadPart, PacePreviousCounter.load(), frequency.QuadPart, m_frameDuration.load());
-    if (sleep > 0) {
-        Sleep(sleep);
-        // The next frame is paced from the end of this sleep: a reference taken
-        // before it would count the sleep twice and let every other frame
-        // through at once, doubling the frame rate.
-        QueryPerformanceCounter(&now);
-    }
-    PacePreviousCounter = now.QuadPart;
+    m_pacer.streamStarted();
+    return S_OK;
+}
+
+HRESULT CTavloVirtualVideoDevicePin::OnThreadDestroy()
+{
+    m_pacer.streamStopped();
+    return S_OK;
 }
 
 HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
 {
     if (pSample == nullptr)
         return E_POINTER;
+    return GuardComCall([&] { return fillBuffer(pSample); });
+}
+
+HRESULT CTavloVirtualVideoDevicePin::fillBuffer(IMediaSample* pSample)
+{
     AM_MEDIA_TYPE* attached = nullptr;
     if (FAILED(pSample->GetMediaType(&attached)))
         return E_INVALIDARG;
     if (attached)
         DeleteMediaType(attached);
 
-    pace();
+    m_pacer.pace(m_frameDuration.load());
 
     CAutoLock frameLock(&m_frameLock);
     BYTE* buffer = nullptr;
@@ -209,9 +225,10 @@ HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
         m_sharingChangeTime = m_clock();
     m_lastSharing = sharing;
 
-    // A format changed under a running stream never paints past the sample.
-    if (buffer != nullptr && format.valid && bufferSize >= 0 &&
-        static_cast<DWORD>(bufferSize) >= format.header.biSizeImage) {
+    // The frame is as large as its header says, whatever biSizeImage claims; a
+    // sample too small for it (a format changed under a running stream) is
+    // not painted at all.
+    if (buffer != nullptr && format.valid && bufferSize >= 0 && static_cast<DWORD>(bufferSize) >= format.bytes) {
         const BITMAPINFOHEADER& header = format.header;
         if (sharing) {
             RECT source = config.CaptureRect;
@@ -229,7 +246,7 @@ HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
                 DrawPicture(m_fixedPicture.get(), header, buffer, nullptr, 1.0f);
             }
         }
-        pSample->SetActualDataLength(static_cast<long>(header.biSizeImage));
+        pSample->SetActualDataLength(static_cast<long>(format.bytes));
     }
 
     m_frameDuration = FrameDuration(config.CaptureFPS);
@@ -247,17 +264,34 @@ HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
     return S_OK;
 }
 
+int CTavloVirtualVideoDevicePin::preferredRow(int rows) const
+{
+    // A format chosen through SetFormat comes first; otherwise the size the
+    // user chose, so that a program that connects without choosing gets it.
+    const int selected = m_selectedFormatIndex;
+    if (selected >= 0 && selected < rows)
+        return selected;
+    const int stored = m_configuration->snapshot().CaptureResolutionIndex;
+    if (stored >= 0 && stored < rows)
+        return stored;
+    return rows > 1 ? 1 : 0;
+}
+
 HRESULT CTavloVirtualVideoDevicePin::GetMediaType(int iPosition, CMediaType* pmt)
 {
     if (pmt == nullptr)
         return E_POINTER;
+    return GuardComCall([&] { return getMediaType(iPosition, pmt); });
+}
+
+HRESULT CTavloVirtualVideoDevicePin::getMediaType(int iPosition, CMediaType* pmt)
+{
     CAutoLock lock(m_pFilter->pStateLock());
     const std::vector<VideoResolution> table = BuildResolutionTable();
     const int rows = static_cast<int>(table.size());
     HRESULT hr = iPosition < 0 ? E_INVALIDARG : iPosition >= rows ? VFW_S_NO_MORE_ITEMS : S_OK;
-    const int selected = m_selectedFormatIndex;
-    const int row = (selected != -1 && iPosition == 0 && selected < rows) ? selected : iPosition;
     if (hr == S_OK) {
+        const int row = iPosition == 0 ? preferredRow(rows) : iPosition;
         auto* info = reinterpret_cast<VIDEOINFO*>(pmt->AllocFormatBuffer(sizeof(VIDEOINFO)));
         if (info == nullptr) {
             hr = E_OUTOFMEMORY;
@@ -278,25 +312,49 @@ HRESULT CTavloVirtualVideoDevicePin::GetMediaType(int iPosition, CMediaType* pmt
     return hr;
 }
 
+HRESULT CTavloVirtualVideoDevicePin::judgeProducible(const AM_MEDIA_TYPE& type) const
+{
+    const BITMAPINFOHEADER* header = bitmapHeader(type);
+    if (type.majortype != MEDIATYPE_Video || type.formattype != FORMAT_VideoInfo || header == nullptr)
+        return E_INVALIDARG;
+    if (header->biBitCount != m_screenBitDepth || header->biPlanes != m_screenPlanes ||
+        header->biCompression != (m_screenBitDepth == 16 ? BI_BITFIELDS : BI_RGB))
+        return E_INVALIDARG;
+    bool listed = false;
+    for (const VideoResolution& row : BuildResolutionTable())
+        listed = listed || (row.width == header->biWidth && row.height == header->biHeight);
+    if (!listed)
+        return E_INVALIDARG;
+    // biSizeImage may be 0 for RGB; a size that is given must hold the frame.
+    if (header->biSizeImage != 0 && header->biSizeImage < FrameBytes(*header))
+        return E_INVALIDARG;
+    return S_OK;
+}
+
 HRESULT CTavloVirtualVideoDevicePin::CheckMediaType(const CMediaType* pmt)
 {
     if (pmt == nullptr)
         return E_POINTER;
+    return GuardComCall([&] { return checkMediaType(*pmt); });
+}
+
+HRESULT CTavloVirtualVideoDevicePin::checkMediaType(const CMediaType& type)
+{
     CAutoLock lock(m_pFilter->pStateLock());
-    const BITMAPINFOHEADER* proposed = bitmapHeader(*pmt);
-    if (pmt->Format() == nullptr) {
+    const BITMAPINFOHEADER* proposed = bitmapHeader(type);
+    if (type.Format() == nullptr) {
         log("CTavloVirtualVideoDevicePin::CheckMediaType", 472, "Check media type: no VIDEOINFOHEADER");
         return E_OUTOFMEMORY;
     }
-    const CMediaType current = CurrentType();
+    const CMediaType current = CurrentMediaType();
     const BITMAPINFOHEADER* now = bitmapHeader(current);
 
     HRESULT hr = S_OK;
-    if (*pmt->Type() == GUID_NULL)
+    if (*type.Type() == GUID_NULL)
         hr = E_INVALIDARG;
-    else if (*pmt->FormatType() != FORMAT_VideoInfo || proposed == nullptr)
+    else if (*type.FormatType() != FORMAT_VideoInfo || proposed == nullptr)
         hr = E_OUTOFMEMORY;
-    else if (!pmt->IsFixedSize() || pmt->IsTemporalCompressed())
+    else if (!type.IsFixedSize() || type.IsTemporalCompressed())
         hr = E_INVALIDARG;
     else if (proposed->biBitCount != m_screenBitDepth)
         hr = E_INVALIDARG;
@@ -304,6 +362,8 @@ HRESULT CTavloVirtualVideoDevicePin::CheckMediaType(const CMediaType* pmt)
         hr = E_INVALIDARG;
     else if (now && proposed->biCompression != now->biCompression)
         hr = E_INVALIDARG;
+    else if (proposed->biSizeImage != 0 && proposed->biSizeImage < FrameBytes(*proposed))
+        hr = E_INVALIDARG; // samples of that size could not hold the frame
     else if (m_selectedFormatIndex == -1) {
         bool listed = false;
         for (const VideoResolution& row : BuildResolutionTable())
@@ -313,8 +373,8 @@ HRESULT CTavloVirtualVideoDevicePin::CheckMediaType(const CMediaType* pmt)
     } else if (now == nullptr || proposed->biBitCount != now->biBitCount || proposed->biWidth != now->biWidth ||
                proposed->biHeight != now->biHeight || proposed->biPlanes != now->biPlanes ||
                proposed->biCompression != now->biCompression || proposed->biSizeImage != now->biSizeImage ||
-               *pmt->FormatType() != *current.FormatType() || *pmt->Subtype() != *current.Subtype() ||
-               *pmt->Type() != *current.Type()) {
+               *type.FormatType() != *current.FormatType() || *type.Subtype() != *current.Subtype() ||
+               *type.Type() != *current.Type()) {
         hr = VFW_E_INVALIDMEDIATYPE;
     }
 
@@ -331,15 +391,19 @@ HRESULT CTavloVirtualVideoDevicePin::SetMediaType(const CMediaType* pmt)
 {
     if (pmt == nullptr)
         return E_POINTER;
-    HRESULT hr = CheckMediaType(pmt);
-    if (SUCCEEDED(hr)) {
-        CAutoLock lock(&m_formatLock);
-        hr = CSourceStream::SetMediaType(pmt);
-    }
-    if (const BITMAPINFOHEADER* header = bitmapHeader(*pmt))
-        log("CTavloVirtualVideoDevicePin::SetMediaType", 510,
-            "Set media type: " + sizeText(*header) + "; result=" + HexResult(hr));
-    return hr;
+    return GuardComCall([&] {
+        HRESULT hr = CheckMediaType(pmt);
+        if (SUCCEEDED(hr)) {
+            CMediaType copy;
+            hr = CopyWithMasks(copy, *pmt);
+            if (SUCCEEDED(hr))
+                hr = CSourceStream::SetMediaType(&copy);
+        }
+        if (const BITMAPINFOHEADER* header = bitmapHeader(*pmt))
+            log("CTavloVirtualVideoDevicePin::SetMediaType", 510,
+                "Set media type: " + sizeText(*header) + "; result=" + HexResult(hr));
+        return hr;
+    });
 }
 
 HRESULT CTavloVirtualVideoDevicePin::DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* pRequest)
@@ -351,7 +415,7 @@ HRESULT CTavloVirtualVideoDevicePin::DecideBufferSize(IMemAllocator* pAlloc, ALL
     if (!format.valid)
         return E_UNEXPECTED;
     pRequest->cBuffers = 1;
-    pRequest->cbBuffer = static_cast<long>(format.header.biSizeImage);
+    pRequest->cbBuffer = static_cast<long>(format.bytes);
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
     if (FAILED(hr))
@@ -366,34 +430,70 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::Notify(IBaseFilter*, Quality)
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::SetFormat(AM_MEDIA_TYPE* pmt)
 {
-    if (pmt == nullptr) {
-        log("CTavloVirtualVideoDevicePin::SetFormat", 816, "Set Format: NULL; result=" + HexResult(E_INVALIDARG));
-        return E_INVALIDARG;
-    }
-    const BITMAPINFOHEADER* header = bitmapHeader(*pmt);
+    return GuardComCall([&] {
+        if (pmt == nullptr) {
+            log("CTavloVirtualVideoDevicePin::SetFormat", 816, "Set Format: NULL; result=" + HexResult(E_INVALIDARG));
+            return E_INVALIDARG;
+        }
+        return setFormat(*pmt);
+    });
+}
+
+HRESULT CTavloVirtualVideoDevicePin::setFormat(const AM_MEDIA_TYPE& type)
+{
+    const BITMAPINFOHEADER* header = bitmapHeader(type);
     if (header == nullptr) {
         log("CTavloVirtualVideoDevicePin::SetFormat", 816,
             "Set Format: no VIDEOINFOHEADER; result=" + HexResult(E_INVALIDARG));
         return E_INVALIDARG;
     }
+    // A type the pin cannot produce, or whose samples could not hold the
+    // frame, changes nothing.
+    HRESULT hr = judgeProducible(type);
+    if (FAILED(hr)) {
+        log("CTavloVirtualVideoDevicePin::SetFormat", 810,
+            "Set Format: " + sizeText(*header) + "; result=" + HexResult(hr));
+        return hr;
+    }
+
+    // The pin keeps its own complete copy: a size field of 0 becomes the
+    // frame's size, samples are fixed-size, 16-bit types carry their masks.
+    CMediaType chosen;
+    hr = CopyWithMasks(chosen, type);
+    if (FAILED(hr))
+        return hr;
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(chosen.Format());
+    if (info->bmiHeader.biSizeImage == 0)
+        info->bmiHeader.biSizeImage = FrameBytes(info->bmiHeader);
+    chosen.SetSampleSize(info->bmiHeader.biSizeImage);
+    chosen.SetTemporalCompression(FALSE);
+
+    int row = -1;
     const std::vector<VideoResolution> table = BuildResolutionTable();
     for (size_t i = 0; i < table.size(); ++i)
-        if (table[i].width == header->biWidth && table[i].height == header->biHeight &&
-            header->biBitCount == m_screenBitDepth && header->biPlanes == m_screenPlanes)
-            m_selectedFormatIndex = static_cast<int>(i);
+        if (table[i].width == header->biWidth && table[i].height == header->biHeight)
+            row = static_cast<int>(i);
 
-    const CMediaType type(*pmt);
-    setCurrentType(type);
+    const CMediaType previous = CurrentMediaType();
+    const int previousRow = m_selectedFormatIndex;
+    hr = SetCurrentMediaType(chosen);
+    if (FAILED(hr))
+        return hr;
+    m_selectedFormatIndex = row;
     IncrementTypeVersion();
 
-    HRESULT hr = S_OK;
     Microsoft::WRL::ComPtr<IPin> connected;
     if (SUCCEEDED(ConnectedTo(&connected)) && connected) {
         IFilterGraph* graph = m_pFilter->GetFilterGraph();
         hr = graph ? graph->Reconnect(this) : VFW_E_NOT_IN_GRAPH;
+        if (FAILED(hr)) {
+            // The connection keeps the type it had.
+            SetCurrentMediaType(previous);
+            m_selectedFormatIndex = previousRow;
+        }
     }
     log("CTavloVirtualVideoDevicePin::SetFormat", 810,
-        "Set Format: " + sizeText(*bitmapHeader(type)) + "; result=" + HexResult(hr));
+        "Set Format: " + sizeText(info->bmiHeader) + "; result=" + HexResult(hr));
     return hr;
 }
 
@@ -401,30 +501,42 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::GetFormat(AM_MEDIA_TYPE** ppmt)
 {
     if (ppmt == nullptr)
         return E_POINTER;
-    const CMediaType current = CurrentType();
-    *ppmt = CreateMediaType(&current);
-    if (*ppmt == nullptr)
-        return E_OUTOFMEMORY;
-    if (const BITMAPINFOHEADER* header = bitmapHeader(current))
-        log("CTavloVirtualVideoDevicePin::GetFormat", 831, "Get Format: " + sizeText(*header));
-    return S_OK;
+    return GuardComCall([&] {
+        *ppmt = nullptr;
+        const CMediaType current = CurrentMediaType();
+        AM_MEDIA_TYPE* copy = CreateMediaType(&current);
+        if (copy == nullptr)
+            return E_OUTOFMEMORY;
+        if (const BITMAPINFOHEADER* header = bitmapHeader(current))
+            log("CTavloVirtualVideoDevicePin::GetFormat", 831, "Get Format: " + sizeText(*header));
+        *ppmt = copy;
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::GetNumberOfCapabilities(int* piCount, int* piSize)
 {
     if (piCount == nullptr || piSize == nullptr)
         return E_POINTER;
-    *piCount = static_cast<int>(BuildResolutionTable().size());
-    *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
-    log("CTavloVirtualVideoDevicePin::GetNumberOfCapabilities", 844,
-        "GetNumberOfCapabilities: " + std::to_string(*piCount));
-    return S_OK;
+    return GuardComCall([&] {
+        *piCount = static_cast<int>(BuildResolutionTable().size());
+        *piSize = sizeof(VIDEO_STREAM_CONFIG_CAPS);
+        log("CTavloVirtualVideoDevicePin::GetNumberOfCapabilities", 844,
+            "GetNumberOfCapabilities: " + std::to_string(*piCount));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::GetStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC)
 {
     if (ppmt == nullptr || pSCC == nullptr)
         return E_POINTER;
+    *ppmt = nullptr;
+    return GuardComCall([&] { return getStreamCaps(iIndex, ppmt, pSCC); });
+}
+
+HRESULT CTavloVirtualVideoDevicePin::getStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC)
+{
     const std::vector<VideoResolution> table = BuildResolutionTable();
     const auto logResult = [iIndex](HRESULT hr) {
         log("CTavloVirtualVideoDevicePin::GetStreamCaps", 929,
@@ -433,83 +545,99 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::GetStreamCaps(int iIndex, AM_MEDIA_TYP
     };
     if (iIndex < 0)
         return logResult(E_INVALIDARG);
-    if (iIndex >= static_cast<int>(table.size())) {
-        *ppmt = nullptr;
+    if (iIndex >= static_cast<int>(table.size()))
         return logResult(VFW_S_NO_MORE_ITEMS);
-    }
-    const CMediaType current = CurrentType();
+    const CMediaType current = CurrentMediaType();
     if (bitmapHeader(current) == nullptr)
         return logResult(E_UNEXPECTED);
-    AM_MEDIA_TYPE* type = CreateMediaType(&current);
-    if (type == nullptr)
-        return logResult(E_OUTOFMEMORY);
 
+    // A block of the capability's own length (with the masks for 16-bit
+    // frames), starting from what the current type holds (its frame time).
+    const bool masked = m_screenBitDepth == 16;
+    const ULONG length = masked ? MaskedVideoInfoLength : sizeof(VIDEOINFOHEADER);
+    CMediaType caps;
+    BYTE* format = caps.AllocFormatBuffer(length);
+    if (format == nullptr)
+        return logResult(E_OUTOFMEMORY);
+    std::memset(format, 0, length);
+    std::memcpy(format, current.Format(), std::min<ULONG>(length, current.FormatLength()));
+    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(format);
     const VideoResolution& row = table[static_cast<size_t>(iIndex)];
-    auto* info = reinterpret_cast<VIDEOINFOHEADER*>(type->pbFormat);
     SetBitmapSize(info->bmiHeader, row.width, row.height, static_cast<WORD>(m_screenBitDepth),
                   static_cast<WORD>(m_screenPlanes));
     SetRectEmpty(&info->rcSource);
     SetRectEmpty(&info->rcTarget);
-    type->majortype = MEDIATYPE_Video;
-    type->subtype = GetBitmapSubtype(&info->bmiHeader);
-    type->formattype = FORMAT_VideoInfo;
-    type->bFixedSizeSamples = TRUE;
-    type->lSampleSize = info->bmiHeader.biSizeImage;
-    type->cbFormat = sizeof(VIDEOINFOHEADER);
-    *ppmt = type;
+    if (masked && current.FormatLength() < MaskedVideoInfoLength)
+        std::memcpy(format + sizeof(VIDEOINFOHEADER), Rgb565Masks, sizeof(Rgb565Masks));
+    caps.SetType(&MEDIATYPE_Video);
+    const GUID subtype = GetBitmapSubtype(&info->bmiHeader);
+    caps.SetSubtype(&subtype);
+    caps.SetFormatType(&FORMAT_VideoInfo);
+    caps.SetSampleSize(info->bmiHeader.biSizeImage);
+    caps.SetTemporalCompression(FALSE);
 
+    AM_MEDIA_TYPE* handed = CreateMediaType(&caps);
+    if (handed == nullptr)
+        return logResult(E_OUTOFMEMORY);
     FillStreamCaps(*reinterpret_cast<VIDEO_STREAM_CONFIG_CAPS*>(pSCC), row.width, row.height,
                    static_cast<WORD>(m_screenBitDepth));
+    *ppmt = handed;
     return logResult(S_OK);
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::Set(REFGUID guidPropSet, DWORD dwPropID, LPVOID, DWORD, LPVOID pPropData,
                                               DWORD cbPropData)
 {
-    log("CTavloVirtualVideoDevicePin::Set", 944, "Set");
-    if (guidPropSet != AMPROPSETID_Pin ||
-        (dwPropID != PinPropertyBannerPermitted && dwPropID != PinPropertyPromoUser) || pPropData == nullptr)
-        return E_INVALIDARG;
-    if (cbPropData != sizeof(DWORD))
-        return E_INVALIDARG;
-    DWORD value;
-    std::memcpy(&value, pPropData, sizeof(value));
-    if (dwPropID == PinPropertyBannerPermitted) {
-        m_bannerPermitted = static_cast<BOOL>(value);
-    } else {
-        CAutoLock lock(m_configurationLock);
-        m_configuration->setIsPromoUser(static_cast<BOOL>(value));
-    }
-    return S_OK;
+    return GuardComCall([&] {
+        log("CTavloVirtualVideoDevicePin::Set", 944, "Set");
+        if (guidPropSet != AMPROPSETID_Pin ||
+            (dwPropID != PinPropertyBannerPermitted && dwPropID != PinPropertyPromoUser) || pPropData == nullptr)
+            return E_INVALIDARG;
+        if (cbPropData != sizeof(DWORD))
+            return E_INVALIDARG;
+        DWORD value;
+        std::memcpy(&value, pPropData, sizeof(value));
+        if (dwPropID == PinPropertyBannerPermitted) {
+            m_bannerPermitted = static_cast<BOOL>(value);
+        } else {
+            CAutoLock lock(m_configurationLock);
+            m_configuration->setIsPromoUser(static_cast<BOOL>(value));
+        }
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::Get(REFGUID guidPropSet, DWORD dwPropID, LPVOID, DWORD, LPVOID pPropData,
                                               DWORD cbPropData, DWORD* pcbReturned)
 {
-    log("CTavloVirtualVideoDevicePin::Get", 1009, "Get");
-    if (guidPropSet != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (dwPropID != AMPROPERTY_PIN_CATEGORY)
-        return E_PROP_ID_UNSUPPORTED;
-    if (pcbReturned)
-        *pcbReturned = sizeof(GUID);
-    if (pPropData == nullptr)
-        return pcbReturned ? S_OK : E_POINTER;
-    if (cbPropData < sizeof(GUID))
-        return E_UNEXPECTED;
-    *static_cast<GUID*>(pPropData) = PIN_CATEGORY_CAPTURE;
-    return S_OK;
+    return GuardComCall([&] {
+        log("CTavloVirtualVideoDevicePin::Get", 1009, "Get");
+        if (guidPropSet != AMPROPSETID_Pin)
+            return E_PROP_SET_UNSUPPORTED;
+        if (dwPropID != AMPROPERTY_PIN_CATEGORY)
+            return E_PROP_ID_UNSUPPORTED;
+        if (pcbReturned)
+            *pcbReturned = sizeof(GUID);
+        if (pPropData == nullptr)
+            return pcbReturned ? S_OK : E_POINTER;
+        if (cbPropData < sizeof(GUID))
+            return E_UNEXPECTED;
+        std::memcpy(pPropData, &PIN_CATEGORY_CAPTURE, sizeof(GUID));
+        return S_OK;
+    });
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::QuerySupported(REFGUID guidPropSet, DWORD dwPropID, DWORD* pTypeSupport)
 {
-    log("CTavloVirtualVideoDevicePin::QuerySupported", 1027, "QuerySupported");
-    if (guidPropSet != AMPROPSETID_Pin)
-        return E_PROP_SET_UNSUPPORTED;
-    if (dwPropID != AMPROPERTY_PIN_CATEGORY && dwPropID != PinPropertyBannerPermitted &&
-        dwPropID != PinPropertyPromoUser)
-        return E_PROP_ID_UNSUPPORTED;
-    if (pTypeSupport)
-        *pTypeSupport = KSPROPERTY_SUPPORT_GET;
-    return S_OK;
+    return GuardComCall([&] {
+        log("CTavloVirtualVideoDevicePin::QuerySupported", 1027, "QuerySupported");
+        if (guidPropSet != AMPROPSETID_Pin)
+            return E_PROP_SET_UNSUPPORTED;
+        if (dwPropID != AMPROPERTY_PIN_CATEGORY && dwPropID != PinPropertyBannerPermitted &&
+            dwPropID != PinPropertyPromoUser)
+            return E_PROP_ID_UNSUPPORTED;
+        if (pTypeSupport)
+            *pTypeSupport = KSPROPERTY_SUPPORT_GET;
+        return S_OK;
+    });
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "device/BannerOverlay.h"
+#include "device/FramePacer.h"
 #include "device/GuardedConfiguration.h"
 #include "device/WindowCapturer.h"
 #include "device/baseclasses/CSourceStream.h"
@@ -35,6 +36,8 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     // Frame production.
     HRESULT Run(REFERENCE_TIME tStart) override;
     HRESULT FillBuffer(IMediaSample* pSample) override;
+    HRESULT OnThreadCreate() override;
+    HRESULT OnThreadDestroy() override;
 
     // Format negotiation.
     HRESULT GetMediaType(int iPosition, CMediaType* pmt) override;
@@ -59,18 +62,26 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     int SelectedFormatIndex() const { return m_selectedFormatIndex; }
     void ResetSelectedFormatIndex() { m_selectedFormatIndex = -1; }
     // The pin's current type, copied consistently with concurrent changes.
-    CMediaType CurrentType() const;
+    CMediaType CurrentType() const { return CurrentMediaType(); }
     // The clock of the fade (milliseconds); timeGetTime unless a test steps it.
     void SetTimeSource(TimeSource clock) { m_clock = clock; }
 
   private:
     struct FrameFormat;
     FrameFormat currentFrameFormat() const;
-    void setCurrentType(const CMediaType& type);
-    void pace();
+    HRESULT fillBuffer(IMediaSample* pSample);
+    HRESULT getMediaType(int iPosition, CMediaType* pmt);
+    HRESULT checkMediaType(const CMediaType& type);
+    HRESULT setFormat(const AM_MEDIA_TYPE& type);
+    HRESULT getStreamCaps(int iIndex, AM_MEDIA_TYPE** ppmt, BYTE* pSCC);
+    // Whether a type describes a frame the pin can produce: video, a video-info
+    // block, the screen's depth and layout, a size of the table, and room for
+    // the whole frame.
+    HRESULT judgeProducible(const AM_MEDIA_TYPE& type) const;
+    // The row that media-type position 0 offers.
+    int preferredRow(int rows) const;
 
     CCritSec m_frameLock;
-    mutable CCritSec m_formatLock;         // guards m_mt against replacement while it is copied
     GuardedConfiguration* m_configuration; // the filter's; not owned
     CCritSec* m_configurationLock;         // the filter's configuration lock
     std::unique_ptr<WindowCapturer> m_capturer;
@@ -87,4 +98,5 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     std::atomic<REFERENCE_TIME> m_frameDuration{0};
     std::atomic<REFERENCE_TIME> m_runStart{0};
     TimeSource m_clock;
+    FramePacer m_pacer; // on the streaming thread only
 };

@@ -1,16 +1,5 @@
 #include "device/FrameTiming.h"
 
-DWORD PaceSleepMilliseconds(std::int64_t now, std::int64_t previous, std::int64_t frequency, std::int64_t frameDuration)
-{
-    if (frequency <= 0)
-        return 0;
-    const double elapsedMs = static_cast<double>(now - previous) * 1000.0 / static_cast<double>(frequency);
-    const double frameMs = static_cast<double>(frameDuration) * 0.0001;
-    if (elapsedMs >= frameMs)
-        return 0;
-    return static_cast<DWORD>(frameMs - elapsedMs);
-}
-
 float FadeOpacity(DWORD elapsed, DWORD duration)
 {
     return static_cast<float>(elapsed) / static_cast<float>(duration);

@@ -8,6 +8,21 @@ DWORD BitmapImageSize(LONG width, LONG height, WORD bitCount)
     return static_cast<DWORD>(((width * bitCount + 31) / 32) * 4 * height);
 }
 
+DWORD FrameBytes(const BITMAPINFOHEADER& header)
+{
+    const long long width = header.biWidth;
+    const long long rows = header.biHeight < 0 ? -static_cast<long long>(header.biHeight) : header.biHeight;
+    if (width <= 0 || rows <= 0 || header.biBitCount == 0)
+        return 0;
+    const long long stride = ((width * header.biBitCount + 31) / 32) * 4;
+    constexpr long long Limit = 0x7FFFFFFF;
+    if (stride > Limit / rows)
+        return 0;
+    return static_cast<DWORD>(stride * rows);
+}
+
+const DWORD Rgb565Masks[3] = {0xF800, 0x07E0, 0x001F};
+
 void SetBitmapSize(BITMAPINFOHEADER& header, LONG width, LONG height, WORD bitCount, WORD planes)
 {
     header.biSize = sizeof(BITMAPINFOHEADER);
@@ -26,9 +41,7 @@ void FillVideoInfo(VIDEOINFO& info, LONG width, LONG height, WORD bitCount, WORD
     SetBitmapSize(info.bmiHeader, width, height, bitCount, planes);
     info.bmiHeader.biClrImportant = 0;
     if (bitCount == 16) {
-        info.dwBitMasks[0] = 0xF800;
-        info.dwBitMasks[1] = 0x07E0;
-        info.dwBitMasks[2] = 0x001F;
+        std::memcpy(info.dwBitMasks, Rgb565Masks, sizeof(Rgb565Masks));
     }
 }
 

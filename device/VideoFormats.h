@@ -11,6 +11,14 @@
 // Bytes of one bottom-up frame: rows padded to 4 bytes.
 DWORD BitmapImageSize(LONG width, LONG height, WORD bitCount);
 
+// Bytes of the frame a bitmap header describes: the row stride (padded to 4
+// bytes) times the number of rows, whatever biSizeImage claims. 0 for a header
+// that describes no frame (no width or rows, no bits, or beyond 2 GiB).
+DWORD FrameBytes(const BITMAPINFOHEADER& header);
+
+// The bit-field masks of the device's 16-bit frames (RGB565).
+extern const DWORD Rgb565Masks[3];
+
 // Fills a zeroed VIDEOINFO for one output size in the screen's layout: 16-bit
 // frames are RGB565 with their bit-field masks, others plain RGB.
 void FillVideoInfo(VIDEOINFO& info, LONG width, LONG height, WORD bitCount, WORD planes,

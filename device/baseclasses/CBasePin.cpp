@@ -11,6 +11,7 @@
 #include <cstring>
 #include <cwchar>
 #include <new>
+#include <utility>
 
 using Microsoft::WRL::ComPtr;
 
@@ -205,6 +206,7 @@ STDMETHODIMP CBasePin::ConnectionMediaType(AM_MEDIA_TYPE* pmt)
         std::memset(pmt, 0, sizeof *pmt);
         return VFW_E_NOT_CONNECTED;
     }
+    CAutoLock typeLock(&m_typeLock);
     return CopyMediaType(pmt, &m_mt);
 }
 
@@ -305,7 +307,25 @@ HRESULT CBasePin::SetMediaType(const CMediaType* pmt)
 {
     if (!pmt)
         return E_POINTER;
-    return m_mt.Set(*pmt);
+    return SetCurrentMediaType(*pmt);
+}
+
+CMediaType CBasePin::CurrentMediaType() const
+{
+    CAutoLock lock(&m_typeLock);
+    return m_mt;
+}
+
+HRESULT CBasePin::SetCurrentMediaType(const CMediaType& type)
+{
+    // The copy is made outside the lock; under it the types only swap.
+    CMediaType copy;
+    const HRESULT hr = copy.Set(type);
+    if (FAILED(hr))
+        return hr;
+    CAutoLock lock(&m_typeLock);
+    std::swap(static_cast<AM_MEDIA_TYPE&>(m_mt), static_cast<AM_MEDIA_TYPE&>(copy));
+    return S_OK;
 }
 
 HRESULT CBasePin::CheckConnect(IPin* pPin)

@@ -59,6 +59,12 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl
     // Makes a checked type the connection's type (m_mt).
     virtual HRESULT SetMediaType(const CMediaType* pmt);
 
+    // A copy of the connection's type, taken under the type lock: the type
+    // may be replaced on another thread while it is read.
+    CMediaType CurrentMediaType() const;
+    // Replaces the connection's type under the type lock.
+    HRESULT SetCurrentMediaType(const CMediaType& type);
+
     // Connection steps, in order: CheckConnect, CheckMediaType, SetMediaType,
     // the peer's ReceiveConnection, CompleteConnect; BreakConnect undoes them.
     virtual HRESULT CheckConnect(IPin* pPin);
@@ -91,6 +97,9 @@ class CBasePin : public CUnknown, public IPin, public IQualityControl
     PIN_DIRECTION m_dir;
     CCritSec* m_pLock;
     CBaseFilter* m_pFilter;
+    // Guards m_mt and nothing else, for every reader and writer; no other
+    // lock is taken while it is held.
+    mutable CCritSec m_typeLock;
     CMediaType m_mt;
     REFERENCE_TIME m_tStart = 0;
     REFERENCE_TIME m_tStop = MAXLONGLONG;

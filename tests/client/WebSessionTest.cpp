@@ -253,8 +253,9 @@ TEST(WebSession, HangingServerGivesNetworkErrorAfterTheTimeOutWhileTheWindowKeep
     WaitForSingleObject(helper.get(), INFINITE);
 
     EXPECT_GE(elapsed, timeout - 100);
-    // Far below the default time-out: the configured one applied.
-    EXPECT_LT(elapsed, 20000u);
+    // An ignored time-out would wait for the default one; no bound tighter
+    // than that, as a busy machine only makes the wait longer.
+    EXPECT_LT(elapsed, WebSession::kDefaultTimeoutMilliseconds);
     EXPECT_GE(CountingWindow::timerTicks.load(), 5);
     EXPECT_TRUE(poke.delivered.load());
     EXPECT_EQ(CountingWindow::sentMessages.load(), 1);

@@ -15,6 +15,31 @@ TEST(BitmapImageSize, RowsArePaddedToFourBytes)
     EXPECT_EQ(BitmapImageSize(161, 1, 24), 484u);
 }
 
+TEST(FrameBytes, FromTheHeaderNotFromItsSizeField)
+{
+    const struct {
+        LONG width, height;
+        WORD bits;
+        DWORD sizeImage;
+        DWORD bytes;
+    } cases[] = {
+        {640, 480, 32, 0, 1228800},           // biSizeImage 0 is legal for RGB
+        {640, 480, 32, 1000, 1228800},        // a too small claim does not shrink the frame
+        {1366, 768, 24, 0, 3148800},          // rows padded to 4 bytes
+        {640, -480, 32, 0, 1228800},          // top-down frames have as many rows
+        {0, 480, 32, 0, 0},                   // no width
+        {640, 0, 32, 0, 0},                   // no rows
+        {640, 480, 0, 0, 0},                  // no bits
+        {-640, 480, 32, 0, 0},                // negative width
+        {0x7FFFFFFF, 0x7FFFFFFF, 32, 0, 0},   // beyond what a buffer can hold
+        {65536, 65536, 32, 0, 0},             // 16 GiB
+    };
+    for (const auto& c : cases) {
+        BITMAPINFOHEADER h = {sizeof(h), c.width, c.height, 1, c.bits, BI_RGB, c.sizeImage, 0, 0, 0, 0};
+        EXPECT_EQ(FrameBytes(h), c.bytes) << c.width << " x " << c.height << " x " << c.bits;
+    }
+}
+
 TEST(FillVideoInfo, TrueColourFormat)
 {
     VIDEOINFO info;

@@ -5,6 +5,7 @@
 #include <uuids.h>
 
 #include <cstring>
+#include <vector>
 #include <vfwmsgs.h>
 
 namespace
@@ -140,16 +141,57 @@ TEST_F(DeviceFormats, SetFormatSelectsTheRowAndNarrowsTheOffers)
     EXPECT_EQ(pin->CheckMediaType(&hd), S_OK);
 }
 
-TEST_F(DeviceFormats, SetFormatOfASizeNotInTheTableTakesTheTypeButKeepsTheIndex)
+TEST_F(DeviceFormats, SetFormatRefusesATypeThePinCannotProduceAndChangesNothing)
 {
-    CMediaType odd = videoType(100, 100, 32);
-    ASSERT_EQ(config->SetFormat(&odd), S_OK);
-    int selected = 0;
-    device->GetSelectedFormatIndex(&selected);
-    EXPECT_EQ(selected, -1);
+    CMediaType hd = videoType(1280, 720, 32);
+    ASSERT_EQ(config->SetFormat(&hd), S_OK);
+
+    struct Case {
+        const char* what;
+        CMediaType type;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"a size not in the table", videoType(100, 100, 32)});
+    cases.push_back({"another bit depth", videoType(640, 480, 24)});
+    cases.push_back({"a top-down frame", videoType(640, -480, 32)});
+    CMediaType small = videoType(640, 480, 32);
+    reinterpret_cast<VIDEOINFOHEADER*>(small.Format())->bmiHeader.biSizeImage = 640 * 480;
+    cases.push_back({"a size field smaller than the frame", small});
+    CMediaType compressed = videoType(640, 480, 32);
+    reinterpret_cast<VIDEOINFOHEADER*>(compressed.Format())->bmiHeader.biCompression = MAKEFOURCC('M', 'J', 'P', 'G');
+    cases.push_back({"a compressed layout", compressed});
+    CMediaType audio = videoType(640, 480, 32);
+    audio.SetType(&MEDIATYPE_Audio);
+    cases.push_back({"another major type", audio});
+
+    for (Case& c : cases) {
+        EXPECT_TRUE(FAILED(config->SetFormat(&c.type))) << c.what;
+        int selected = -2;
+        device->GetSelectedFormatIndex(&selected);
+        EXPECT_EQ(selected, 11) << c.what;
+        OwnedType current;
+        ASSERT_EQ(config->GetFormat(&current.type), S_OK);
+        EXPECT_EQ(current.header().biWidth, 1280) << c.what;
+        EXPECT_EQ(current.header().biSizeImage, 1280u * 720 * 4) << c.what;
+    }
+}
+
+TEST_F(DeviceFormats, ASizeFieldOfZeroMeansTheWholeFrame)
+{
+    // Legal for RGB: the pin takes it and keeps the frame's real size.
+    CMediaType zero = videoType(640, 480, 32);
+    reinterpret_cast<VIDEOINFOHEADER*>(zero.Format())->bmiHeader.biSizeImage = 0;
+    EXPECT_EQ(pin->CheckMediaType(&zero), S_OK);
+    ASSERT_EQ(config->SetFormat(&zero), S_OK);
     OwnedType current;
     ASSERT_EQ(config->GetFormat(&current.type), S_OK);
-    EXPECT_EQ(current.header().biWidth, 100);
+    EXPECT_EQ(current.header().biSizeImage, 1228800u);
+    EXPECT_EQ(current.type->lSampleSize, 1228800u);
+
+    // One that claims less than the frame is refused during connection too.
+    CMediaType small = videoType(640, 480, 32);
+    reinterpret_cast<VIDEOINFOHEADER*>(small.Format())->bmiHeader.biSizeImage = 1000;
+    EXPECT_EQ(pin->CheckMediaType(&small), E_INVALIDARG);
 }
 
 TEST_F(DeviceFormats, SetFormatRefusesATypeWithoutABitmapHeaderBeforeAnythingChanges)

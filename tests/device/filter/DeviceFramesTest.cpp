@@ -206,22 +206,22 @@ class DeviceGraphFrames : public DeviceTest
     void storeSettings() override { store(L"CaptureFPS", 30); }
 };
 
-TEST_F(DeviceGraphFrames, ConnectsAtTheFirstOfferedSizeStreamsAndRunsAgainAfterAStop)
+TEST_F(DeviceGraphFrames, ConnectsAtTheUsersSizeStreamsAndRunsAgainAfterAStop)
 {
     createDevice();
     DeviceGraph graph;
     ASSERT_EQ(graph.build(filter.Get()), S_OK);
     AM_MEDIA_TYPE type = {};
     ASSERT_EQ(graph.connectedType(type), S_OK);
-    // A downstream pin that takes any video gets the first row.
-    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biWidth, 160);
+    // A downstream pin that takes any video gets the stored size: 320 x 240 by default.
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biWidth, 320);
     FreeMediaType(type);
 
     ASSERT_TRUE(SUCCEEDED(graph.run()));
     ASSERT_TRUE(graph.frames.waitFor(10));
     ASSERT_EQ(graph.stop(), S_OK);
     const GrabbedFrame last = graph.frames.last();
-    EXPECT_EQ(last.bytes.size(), 160u * 120 * 4);
+    EXPECT_EQ(last.bytes.size(), 320u * 240 * 4);
     EXPECT_TRUE(last.timed);
     EXPECT_EQ(last.stop - last.start, 333333);
 
@@ -229,6 +229,29 @@ TEST_F(DeviceGraphFrames, ConnectsAtTheFirstOfferedSizeStreamsAndRunsAgainAfterA
     graph.frames.clear();
     ASSERT_TRUE(SUCCEEDED(graph.run()));
     EXPECT_TRUE(graph.frames.waitFor(3));
+}
+
+class DeviceGraphAtStoredSize : public DeviceTest
+{
+  protected:
+    void storeSettings() override { store(L"CaptureResolutionIndex", 11); }
+};
+
+TEST_F(DeviceGraphAtStoredSize, AProgramThatDoesNotChooseGetsTheSizeTheUserChose)
+{
+    createDevice();
+    DeviceGraph graph;
+    ASSERT_EQ(graph.build(filter.Get()), S_OK);
+    AM_MEDIA_TYPE type = {};
+    ASSERT_EQ(graph.connectedType(type), S_OK);
+    const BITMAPINFOHEADER& header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    EXPECT_EQ(header.biWidth, 1280);
+    EXPECT_EQ(header.biHeight, 720);
+    FreeMediaType(type);
+    // The other positions stay: position 1 still offers 320 x 240.
+    CMediaType second;
+    ASSERT_EQ(pin->GetMediaType(1, &second), S_OK);
+    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(second.Format())->bmiHeader.biWidth, 320);
 }
 
 } // namespace

@@ -37,8 +37,10 @@ constexpr DWORD ChildTimeoutMs = 30000;
 // More than the 200 ms in which a new instance ignores announced saves.
 constexpr DWORD PastStartUpMs = 300;
 
-// Frame intervals at 15 frames per second, with room for a loaded machine.
-constexpr double MinIntervalAt15Ms = 55, MaxIntervalAt15Ms = 90;
+// A doubled frame rate at 15 frames per second shows as a mean interval below
+// 0.8 of the 66.7 ms target. A busy machine only ever makes intervals longer,
+// so there is no upper bound: the rate the device holds is measured in bench/.
+constexpr double MinIntervalAt15Ms = 0.8 * 1000.0 / 15;
 
 std::string UniqueEventBase()
 {
@@ -210,7 +212,6 @@ TEST_F(DeviceModule, WithoutBroadcastTheSetSizeCarriesTheFixedPictureTimedAt15Fr
     }
     const double interval = MeanIntervalMs(frames);
     EXPECT_GE(interval, MinIntervalAt15Ms) << "mean over " << frames.size() << " frames";
-    EXPECT_LE(interval, MaxIntervalAt15Ms) << "mean over " << frames.size() << " frames";
 }
 
 TEST_F(DeviceModule, WhileAnotherProcessHoldsTheBroadcastMutexFramesShowTheScreen)
