@@ -15,10 +15,10 @@ static_assert(offsetof(CaptureConfigurationValues, CaptureOptimization) == 11 * 
 
 // The part each of the twelve words belongs to.
 constexpr std::array<unsigned, 12> PartOfWord = {
-    ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,
-    ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,
-    ConfigurationPart::ShowCursor,      ConfigurationPart::HighlightCursor, ConfigurationPart::CaptureResolutionIndex,
-    ConfigurationPart::CaptureFPS,      ConfigurationPart::IsPromoUser,     ConfigurationPart::CaptureOptimization,
+    ConfigurationPart::SharedArea, ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,
+    ConfigurationPart::SharedArea, ConfigurationPart::SharedArea,      ConfigurationPart::SharedArea,
+    ConfigurationPart::ShowCursor, ConfigurationPart::HighlightCursor, ConfigurationPart::CaptureResolutionIndex,
+    ConfigurationPart::CaptureFPS, ConfigurationPart::IsPromoUser,     ConfigurationPart::CaptureOptimization,
 };
 
 Words wordsOf(const CaptureConfigurationValues& values)
