@@ -105,6 +105,8 @@ STDMETHODIMP CTavloVirtualVideoDevice::GetConfiguration(CaptureConfiguration* co
 STDMETHODIMP CTavloVirtualVideoDevice::SaveConfiguration()
 {
     return GuardComCall([&] {
+        // Not between a reload's reading and its taking of the stored values.
+        CAutoLock lock(&m_configurationLock);
         m_configuration.save();
         AdvanceConfigurationChangeCount();
         if (m_changeEvent) {
@@ -189,10 +191,12 @@ void CTavloVirtualVideoDevice::OnUpdateConfiguration()
 {
     // On the update thread: a reload that fails leaves the current values.
     try {
+        // Held from reading to taking, so that values this instance changes
+        // or saves meanwhile are not replaced by what was stored before.
+        CAutoLock lock(&m_configurationLock);
         CaptureConfiguration fresh;
         fresh.Load();
         logger::logDebug(LogFile, "CTavloVirtualVideoDevice::OnUpdateConfiguration", 1460, "Updating configuration");
-        CAutoLock lock(&m_configurationLock);
         m_configuration.takeStored(fresh.values());
     } catch (...) {
     }
