@@ -25,8 +25,19 @@ DWORD ConfigurationValueFromWindow(HWND window)
     return static_cast<DWORD>(reinterpret_cast<UINT_PTR>(window));
 }
 
+void NormalizeConfigurationValues(CaptureConfigurationValues& values)
+{
+    if (!IsWindow(WindowFromConfigurationValue(values.WindowShared)))
+        values.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
+    // A row outside the table would leave the pin without a format.
+    values.CaptureResolutionIndex =
+        ClampResolutionIndex(values.CaptureResolutionIndex, static_cast<int>(BuildResolutionTable().size()));
+}
+
 namespace
 {
+
+const wchar_t ChangeCountName[] = L"ConfigurationChangeCount";
 
 CaptureConfigurationValues defaultValues()
 {
@@ -95,15 +106,11 @@ bool CaptureConfiguration::Load()
     rect.bottom = readValue(m_keyPath, L"CaptureRect.Bottom", defaults.CaptureRect.bottom);
     v.CaptureRect = rect;
     v.WindowShared = readValue(m_keyPath, L"WindowShared", defaults.WindowShared);
-    if (!IsWindow(WindowFromConfigurationValue(v.WindowShared)))
-        v.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
     v.CaptureResolutionIndex = readValue(m_keyPath, L"CaptureResolutionIndex", defaults.CaptureResolutionIndex);
-    // A stored row outside the table would leave the pin without a format.
-    v.CaptureResolutionIndex =
-        ClampResolutionIndex(v.CaptureResolutionIndex, static_cast<int>(BuildResolutionTable().size()));
     v.CaptureFPS = readValue(m_keyPath, L"CaptureFPS", defaults.CaptureFPS);
     v.IsPromoUser = readValue(m_keyPath, L"IsPromoUser", defaults.IsPromoUser);
     v.CaptureOptimization = readValue(m_keyPath, L"CaptureOptimization", defaults.CaptureOptimization);
+    NormalizeConfigurationValues(v);
     m_values = v;
     return true;
 }
@@ -124,4 +131,34 @@ bool CaptureConfiguration::Save() const
     writeValue(m_keyPath, L"IsPromoUser", v.IsPromoUser);
     writeValue(m_keyPath, L"CaptureOptimization", v.CaptureOptimization);
     return true;
+}
+
+DWORD ReadConfigurationChangeCount() noexcept
+{
+    HKEY key = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return 0;
+    DWORD count = 0, size = sizeof(count);
+    if (RegQueryValueExW(key, ChangeCountName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
+            ERROR_SUCCESS ||
+        size != sizeof(count))
+        count = 0;
+    RegCloseKey(key);
+    return count;
+}
+
+void AdvanceConfigurationChangeCount() noexcept
+{
+    HKEY key = nullptr;
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath, 0, nullptr, 0,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD count = 0, size = sizeof(count);
+    if (RegQueryValueExW(key, ChangeCountName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
+            ERROR_SUCCESS ||
+        size != sizeof(count))
+        count = 0;
+    ++count;
+    RegSetValueExW(key, ChangeCountName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof(count));
+    RegCloseKey(key);
 }

@@ -50,6 +50,18 @@ DWORD ConfigurationValueFromWindow(HWND window);
 // 100-ns units per frame at a frame rate; 0 frames per second counts as 30.
 std::int64_t FrameDuration(DWORD framesPerSecond);
 
+// Brings values to what storing and loading them gives: a window that no
+// longer exists becomes the desktop, a resolution index outside the table
+// the nearest row.
+void NormalizeConfigurationValues(CaptureConfigurationValues& values);
+
+// The count of announced saves, stored next to the twelve values ("ConfigurationChangeCount"):
+// an instance that missed a save's pulse still sees the count move. 0 when
+// none is stored. Neither allocates nor throws.
+DWORD ReadConfigurationChangeCount() noexcept;
+// Moves the count on; called after the values of an announced save are written.
+void AdvanceConfigurationChangeCount() noexcept;
+
 // A device instance's configuration, stored under HKEY_CURRENT_USER. The
 // twelve values come first, so a pointer to the record is a pointer to the
 // block; the key path stays with the record when values are copied.

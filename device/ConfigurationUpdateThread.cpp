@@ -1,16 +1,12 @@
 #include "device/ConfigurationUpdateThread.h"
 
 #include "common/UniqueHandle.h"
+#include "device/CaptureConfiguration.h"
+#include "device/ReloadSchedule.h"
 
 #include <mmsystem.h>
 
 const wchar_t* const ConfigurationChangedEventName = L"D0A7BBFB-0B51-440d-8935-C4B24FE70D66";
-
-namespace
-{
-constexpr DWORD WaitSliceMs = 50;
-constexpr DWORD MinimumSpacingMs = 200;
-} // namespace
 
 int ConfigurationUpdateThread::stop()
 {
@@ -23,12 +19,25 @@ int ConfigurationUpdateThread::run()
     const UniqueHandle changed(OpenEventW(SYNCHRONIZE, FALSE, ConfigurationChangedEventName));
     if (!changed)
         return -1;
-    DWORD last = timeGetTime();
+    ReloadSchedule schedule(timeGetTime());
+    bool inPulse = false;
     while (InterlockedCompareExchange(&m_run, 0, 0) != 0) {
-        if (WaitForSingleObject(changed.get(), WaitSliceMs) == WAIT_OBJECT_0 &&
-            timeGetTime() - last > MinimumSpacingMs) {
+        const bool signalled = WaitForSingleObject(changed.get(), schedule.waitMs(timeGetTime())) == WAIT_OBJECT_0;
+        // The event stays set for the whole pulse: one pulse announces one save.
+        if (signalled && !inPulse)
+            schedule.announce();
+        inPulse = signalled;
+        if (ReadConfigurationChangeCount() != m_seenChangeCount)
+            schedule.announce();
+
+        if (schedule.due(timeGetTime())) {
+            // Read before the values, so a save that lands during the reload moves it again.
+            m_seenChangeCount = ReadConfigurationChangeCount();
             m_notifier->OnUpdateConfiguration();
-            last = timeGetTime();
+            schedule.reloaded(timeGetTime());
+        } else if (signalled) {
+            // Sit out the rest of the pulse instead of spinning on the set event.
+            Sleep(1);
         }
     }
     return 0;

@@ -3,15 +3,24 @@
 #include "common/CWinThread.h"
 #include "device/IConfigurationUpdateNotifier.h"
 
+#include <windows.h>
+
 // Name of the manual-reset event that an instance pulses after saving its configuration.
 extern const wchar_t* const ConfigurationChangedEventName;
 
-// Waits for configuration-change pulses and tells its notifier, at most once
-// every 200 ms, so that one save reloads every instance once.
+// Waits for configuration-change pulses in 50 ms slices and tells its
+// notifier, at most once every 200 ms: a save announced sooner is reloaded
+// when the 200 ms have passed. A save whose pulse the thread did not see is
+// noticed by the stored change count, which it reads at every slice.
 class ConfigurationUpdateThread : public CWinThread
 {
   public:
-    explicit ConfigurationUpdateThread(IConfigurationUpdateNotifier* notifier) : m_notifier(notifier) {}
+    // `seenChangeCount`: the change count read before the values the
+    // notifier holds now were loaded.
+    ConfigurationUpdateThread(IConfigurationUpdateNotifier* notifier, DWORD seenChangeCount)
+        : m_notifier(notifier), m_seenChangeCount(seenChangeCount)
+    {
+    }
     ~ConfigurationUpdateThread() override = default;
 
     int stop() override;
@@ -20,4 +29,5 @@ class ConfigurationUpdateThread : public CWinThread
   private:
     volatile LONG m_run = 1;
     IConfigurationUpdateNotifier* m_notifier; // not owned
+    DWORD m_seenChangeCount;
 };

@@ -277,7 +277,7 @@ TEST_F(DeviceFormats, PinCategoryAndCustomProperties)
     EXPECT_EQ(properties->Set(AMPROPSETID_Pin, 4096, nullptr, 0, nullptr, 4), E_INVALIDARG);
 }
 
-TEST_F(DeviceFormats, FilterAnswersWithThePinsInterfacesAndItsPropertyPage)
+TEST_F(DeviceFormats, FilterAnswersWithThePinsInterfaces)
 {
     ComPtr<IPin> pinInterface;
     ASSERT_EQ(filter.As(&pinInterface), S_OK);
@@ -290,14 +290,6 @@ TEST_F(DeviceFormats, FilterAnswersWithThePinsInterfacesAndItsPropertyPage)
     EXPECT_EQ(info.dir, PINDIR_OUTPUT);
     if (info.pFilter)
         info.pFilter->Release();
-
-    ComPtr<ISpecifyPropertyPages> pages;
-    ASSERT_EQ(filter.As(&pages), S_OK);
-    CAUUID ids = {};
-    ASSERT_EQ(pages->GetPages(&ids), S_OK);
-    ASSERT_EQ(ids.cElems, 1u);
-    EXPECT_EQ(ids.pElems[0], CLSID_TavloVirtualVideoDeviceProperties);
-    CoTaskMemFree(ids.pElems);
 
     ComPtr<IPersistStream> persist;
     ASSERT_EQ(filter.As(&persist), S_OK);

@@ -374,10 +374,11 @@ TEST_F(DeviceModule, NewResolutionOnARunningGraphReconnectsAtTheNewSize)
     EXPECT_EQ(StoredValue(L"CaptureResolutionIndex"), 1u);
 }
 
-TEST_F(DeviceModule, ASaveIsReloadedOnceByAnotherProcessWhichFollowsTheNewFrameRate)
+TEST_F(DeviceModule, TwoSaves100msApartBothReachAnotherProcessAndTheLastOutlivesBothInstances)
 {
     const std::string base = UniqueEventBase();
     const UniqueHandle ready = ScenarioEvent(base, "ready");
+    const UniqueHandle saving = ScenarioEvent(base, "saving");
     const UniqueHandle saved = ScenarioEvent(base, "saved");
     TempDirectory directory;
     ChildProcess follower("follow", {base}, directory.path());
@@ -394,33 +395,51 @@ TEST_F(DeviceModule, ASaveIsReloadedOnceByAnotherProcessWhichFollowsTheNewFrameR
 
     CaptureConfiguration values;
     ASSERT_EQ(settings->GetConfiguration(&values), S_OK);
+    SetEvent(saving.get());
     values.setCaptureFPS(30);
     ASSERT_EQ(settings->SetConfiguration(&values), S_OK);
-    SetEvent(saved.get());
-    // A second save 100 ms later comes too soon after the reload to be reloaded.
+    // Too soon after the follower's reload of the first save to be reloaded
+    // at once: it is reloaded when the 200 ms have passed.
     Sleep(100);
     values.setCaptureFPS(5);
+    values.setShowCursor(TRUE);
     ASSERT_EQ(settings->SetConfiguration(&values), S_OK);
+    SetEvent(saved.get());
 
     ASSERT_EQ(follower.wait(ChildTimeoutMs), 0u);
     const ScenarioReport report = ScenarioReport::load(directory.file(ScenarioReport::FileName));
-    EXPECT_GE(report.get("framesBefore").value_or(0), 10);
-    EXPECT_GE(report.get("framesAfter").value_or(0), 20);
-    // From 15 to 30 frames per second: half the interval, where the 5 of the
-    // second save would have tripled it.
-    const double before = report.get("intervalBeforeMs").value_or(0);
-    const double after = report.get("intervalAfterMs").value_or(0);
-    ASSERT_GT(before, 0);
-    EXPECT_GE(after / before, 0.35) << before << " ms, then " << after << " ms";
-    EXPECT_LE(after / before, 0.7) << before << " ms, then " << after << " ms";
 
+    // The follower held the first save's rate, then the second's.
+    std::vector<double> ratesHeld;
+    for (int i = 0; i < static_cast<int>(report.get("ratesHeld").value_or(0)); ++i)
+        ratesHeld.push_back(report.get("ratesHeld." + std::to_string(i)).value_or(0));
+    EXPECT_THAT(ratesHeld, testing::ElementsAre(15, 30, 5));
     const std::vector<std::string> lines = LogLines(directory.path());
-    EXPECT_EQ(CountMatching(lines, UpdatingConfiguration), 1u);
-    // The reload runs on the filter's own thread.
+    EXPECT_EQ(CountMatching(lines, UpdatingConfiguration), 2u);
+    // The reloads run on the filter's own thread.
     const std::string onMainThread = std::to_string(follower.mainThreadId());
     EXPECT_EQ(CountMatching(lines, LinePattern("CTavloVirtualVideoDevice::OnUpdateConfiguration", 1460, onMainThread,
                                                "Updating configuration")),
               0u);
+
+    // Its frames follow the last rate: from 15 to 5 frames per second, three
+    // times the interval, where a follower left at 15 or 30 stays at or below one.
+    EXPECT_GE(report.get("framesBefore").value_or(0), 10);
+    EXPECT_GE(report.get("framesAfter").value_or(0), 4);
+    const double before = report.get("intervalBeforeMs").value_or(0);
+    const double after = report.get("intervalAfterMs").value_or(0);
+    ASSERT_GT(before, 0);
+    EXPECT_GE(after / before, 1.6) << before << " ms, then " << after << " ms";
+
+    // This instance ends with the last values too, and with both instances
+    // gone (the follower's first) the stored values are still the last save's.
+    CaptureConfiguration held;
+    ASSERT_EQ(settings->GetConfiguration(&held), S_OK);
+    EXPECT_EQ(held.getCaptureFPS(), 5u);
+    settings.Reset();
+    device.Reset();
+    EXPECT_EQ(StoredValue(L"CaptureFPS"), 5u);
+    EXPECT_EQ(StoredValue(L"ShowCursor"), 1u);
 }
 
 TEST_F(DeviceModule, DestroyingAFilterSavesItsConfigurationWithoutAnnouncingIt)
@@ -457,8 +476,11 @@ TEST_F(DeviceModule, DestroyingAFilterSavesItsConfigurationWithoutAnnouncingIt)
     Sleep(PastStartUpMs);
     EXPECT_EQ(CountMatching(LogLines(directory.path()), UpdatingConfiguration), 1u);
 
+    // The other instance, which changed nothing itself, does not write its
+    // older values back when it goes.
     SetEvent(done.get());
     EXPECT_EQ(other.wait(ChildTimeoutMs), 0u);
+    EXPECT_EQ(StoredValue(L"IsPromoUser"), 1u);
 }
 
 TEST_F(DeviceModule, TheHostsLogFileHoldsTheDevicesLinesInFullLayout)

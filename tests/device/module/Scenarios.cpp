@@ -63,9 +63,11 @@ int FollowConfiguration(const std::string& base)
 {
     const ComScope com;
     const UniqueHandle ready = ScenarioEvent(base, "ready");
+    const UniqueHandle saving = ScenarioEvent(base, "saving");
     const UniqueHandle saved = ScenarioEvent(base, "saved");
     ComPtr<IBaseFilter> device = CreateListedDevice();
-    if (!device)
+    ComPtr<ITavloVirtualVideoDevice> settings;
+    if (!device || FAILED(device.As(&settings)))
         return NoDevice;
     DeviceGraph graph;
     if (FAILED(graph.build(device.Get())))
@@ -77,21 +79,54 @@ int FollowConfiguration(const std::string& base)
     graph.frames.clear();
     SetEvent(ready.get());
 
-    if (!waitForSignal(saved))
+    // The frame rates this instance holds, each time it changes, from now
+    // until the after-measurement begins.
+    std::vector<DWORD> ratesHeld;
+    const auto noteRate = [&] {
+        CaptureConfiguration values;
+        if (SUCCEEDED(settings->GetConfiguration(&values)) &&
+            (ratesHeld.empty() || ratesHeld.back() != values.getCaptureFPS()))
+            ratesHeld.push_back(values.getCaptureFPS());
+    };
+    // Every 2 ms until the event is set (true) or the time is up (false).
+    const auto noteRatesUntil = [&](HANDLE event, DWORD timeoutMs) {
+        const DWORD start = GetTickCount();
+        while (WaitForSingleObject(event, 2) == WAIT_TIMEOUT) {
+            noteRate();
+            if (GetTickCount() - start > timeoutMs)
+                return false;
+        }
+        noteRate();
+        return true;
+    };
+    const auto noteRatesFor = [&](DWORD ms) {
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < ms; Sleep(2))
+            noteRate();
+    };
+
+    if (!noteRatesUntil(saving.get(), SignalTimeoutMs))
         return NoSignal;
     const std::vector<GrabbedFrame> before = graph.frames.frames();
-    // Time for the reload and for one more frame paced at the old rate.
-    Sleep(400);
+    if (!noteRatesUntil(saved.get(), SignalTimeoutMs))
+        return NoSignal;
+    // Time for the reloads and for the last frame paced at an earlier rate.
+    noteRatesFor(600);
     graph.frames.clear();
-    Sleep(1500);
+    Sleep(2000);
+    noteRate();
     const std::vector<GrabbedFrame> after = graph.frames.frames();
     graph.release();
+    settings.Reset();
+    device.Reset();
 
     ScenarioReport report;
     report.set("framesBefore", static_cast<double>(before.size()));
     report.set("intervalBeforeMs", MeanIntervalMs(before));
     report.set("framesAfter", static_cast<double>(after.size()));
     report.set("intervalAfterMs", MeanIntervalMs(after));
+    report.set("ratesHeld", static_cast<double>(ratesHeld.size()));
+    for (size_t i = 0; i < ratesHeld.size(); ++i)
+        report.set("ratesHeld." + std::to_string(i), static_cast<double>(ratesHeld[i]));
     return report.save(ScenarioReport::FileName) ? 0 : NoReport;
 }
 

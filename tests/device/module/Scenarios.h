@@ -13,7 +13,9 @@
 // from "<base>.ready" until "<base>.done".
 int HoldBroadcastMutex(const std::string& base);
 // Streams the listed device in a graph and measures its frame intervals
-// before "<base>.saved" and from 400 ms after it; writes them to the report.
+// before "<base>.saving" and from 600 ms after "<base>.saved"; notes every
+// frame rate its device holds meanwhile; writes both to the report after
+// the device is gone.
 int FollowConfiguration(const std::string& base);
 // Keeps a listed device created from "<base>.ready" until "<base>.done".
 int KeepDevice(const std::string& base);
