@@ -4,7 +4,7 @@
 // and one GetDIBits per frame into a reused bitmap), from the full screen.
 // Run on demand (bench/run.sh); it reports, it does not assert.
 
-#include "device/BannerOverlay.h"
+#include "device/compose/BannerOverlay.h"
 #include "device/CaptureConfiguration.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"

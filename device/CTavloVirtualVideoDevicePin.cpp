@@ -3,7 +3,6 @@
 #include "common/GdiHandles.h"
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
-#include "device/DrawPicture.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
 #include "device/ITavloVirtualVideoDevice.h"
@@ -14,9 +13,7 @@
 #include "device/baseclasses/MediaTypeHelpers.h"
 #include "device/baseclasses/ServerRegistration.h"
 #include "device/logger/Logger.h"
-#include "device/resource.h"
 
-#include <gdiplus.h>
 #include <mmsystem.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
@@ -29,7 +26,6 @@ namespace
 {
 
 const std::string LogFile = ".\\TavloVirtualVideoDevice";
-constexpr float BannerOpacity = 0.65f;
 
 // One reference for the whole process: pins in one process pace against
 // each other's frames.
@@ -55,25 +51,7 @@ const BITMAPINFOHEADER* bitmapHeader(const AM_MEDIA_TYPE& type)
     return &reinterpret_cast<const VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
 }
 
-std::unique_ptr<Gdiplus::Bitmap> loadPicture(int resource)
-{
-    std::unique_ptr<Gdiplus::Bitmap> picture(
-        Gdiplus::Bitmap::FromResource(ModuleInstance(), MAKEINTRESOURCEW(resource)));
-    if (!picture || picture->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    return picture;
-}
-
 } // namespace
-
-// The header (with the bit-field masks right behind it, where the capturer
-// looks for them) and frame time of the current type.
-struct CTavloVirtualVideoDevicePin::FrameFormat {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-    REFERENCE_TIME avgTimePerFrame;
-    bool valid;
-};
 
 CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVirtualVideoDevice* filter,
                                                          GuardedConfiguration* configuration,
@@ -88,26 +66,21 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
         m_screenPlanes = GetDeviceCaps(desktop.get(), PLANES);
     }
 
+    std::unique_ptr<WindowCapturer> capturer;
     auto mirror = std::make_unique<MirrorDriverCapturer>();
     if (mirror->Initialize()) {
         log("CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin", 99, "Using Mirror Driver Window Capturer");
-        m_capturer = std::move(mirror);
+        capturer = std::move(mirror);
     } else {
         log("CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin", 93, "Using GDI Window Capturer");
-        m_capturer = std::make_unique<GDIWindowCapturer>();
+        capturer = std::make_unique<GDIWindowCapturer>();
         mirror.reset();
-        m_capturer->Initialize();
+        capturer->Initialize();
     }
+    m_composer = std::make_unique<FrameComposer>(std::move(capturer), FrameComposer::ResourcesOf(ModuleInstance()));
 
     const CaptureConfigurationValues config = m_configuration->snapshot();
     m_frameDuration = FrameDuration(config.CaptureFPS);
-
-    m_fixedPicture = loadPicture(IDB_NOT_BROADCASTING);
-    if (m_fixedPicture)
-        m_fixedPicture->RotateFlip(Gdiplus::Rotate180FlipX);
-    m_bannerPicture = loadPicture(IDB_BANNER);
-    if (m_bannerPicture)
-        m_banner = std::make_unique<BannerOverlay>(m_bannerPicture.get(), BannerOpacity);
 
     // A stored row outside the table leaves the pin with the 320 x 240 row.
     CMediaType initial;
@@ -118,10 +91,7 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
 CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin()
 {
     log("CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin", 141, "Dtor");
-    m_banner.reset();
-    m_bannerPicture.reset();
-    m_fixedPicture.reset();
-    m_capturer.reset();
+    m_composer.reset();
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -145,9 +115,8 @@ void CTavloVirtualVideoDevicePin::setCurrentType(const CMediaType& type)
     m_mt = type;
 }
 
-CTavloVirtualVideoDevicePin::FrameFormat CTavloVirtualVideoDevicePin::currentFrameFormat() const
+FrameFormat CTavloVirtualVideoDevicePin::currentFrameFormat() const
 {
-    static_assert(offsetof(FrameFormat, masks) == sizeof(BITMAPINFOHEADER), "the masks follow the header");
     FrameFormat format = {};
     CAutoLock lock(&m_formatLock);
     if (*m_mt.FormatType() != FORMAT_VideoInfo || m_mt.FormatLength() < sizeof(VIDEOINFOHEADER))
@@ -210,26 +179,14 @@ HRESULT CTavloVirtualVideoDevicePin::FillBuffer(IMediaSample* pSample)
     m_lastSharing = sharing;
 
     // A format changed under a running stream never paints past the sample.
-    if (buffer != nullptr && format.valid && bufferSize >= 0 &&
+    if (buffer != nullptr && format.valid && bufferSize >= 0 && FrameBytes(format.header) <= bufferSize &&
         static_cast<DWORD>(bufferSize) >= format.header.biSizeImage) {
-        const BITMAPINFOHEADER& header = format.header;
         if (sharing) {
-            RECT source = config.CaptureRect;
-            m_capturer->Capture(WindowFromConfigurationValue(config.WindowShared), &source, buffer, &header,
-                                config.ShowCursor != FALSE, config.HighlightCursor != FALSE, config.CaptureType,
-                                static_cast<int>(config.CaptureOptimization));
-            if (m_bannerPermitted && config.IsPromoUser && m_banner)
-                m_banner->draw(header, buffer);
-        } else if (m_fixedPicture) {
-            const DWORD elapsed = m_clock() - m_sharingChangeTime;
-            if (elapsed < m_fadeDuration) {
-                const RECT whole = {0, 0, header.biWidth, header.biHeight};
-                DrawPicture(m_fixedPicture.get(), header, buffer, &whole, FadeOpacity(elapsed, m_fadeDuration));
-            } else {
-                DrawPicture(m_fixedPicture.get(), header, buffer, nullptr, 1.0f);
-            }
+            m_composer->composeScreen(format, buffer, config, m_bannerPermitted != FALSE);
+        } else {
+            m_composer->composeFixedPicture(format, buffer, m_clock() - m_sharingChangeTime, m_fadeDuration);
         }
-        pSample->SetActualDataLength(static_cast<long>(header.biSizeImage));
+        pSample->SetActualDataLength(static_cast<long>(format.header.biSizeImage));
     }
 
     m_frameDuration = FrameDuration(config.CaptureFPS);

@@ -1,17 +1,12 @@
 #pragma once
 
-#include "device/BannerOverlay.h"
 #include "device/GuardedConfiguration.h"
-#include "device/WindowCapturer.h"
+#include "device/compose/FrameComposer.h"
+#include "device/compose/FrameFormat.h"
 #include "device/baseclasses/CSourceStream.h"
 
 #include <atomic>
 #include <memory>
-
-namespace Gdiplus
-{
-class Bitmap;
-}
 
 class CTavloVirtualVideoDevice;
 
@@ -64,19 +59,15 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     void SetTimeSource(TimeSource clock) { m_clock = clock; }
 
   private:
-    struct FrameFormat;
     FrameFormat currentFrameFormat() const;
     void setCurrentType(const CMediaType& type);
     void pace();
 
     CCritSec m_frameLock;
-    mutable CCritSec m_formatLock;         // guards m_mt against replacement while it is copied
-    GuardedConfiguration* m_configuration; // the filter's; not owned
-    CCritSec* m_configurationLock;         // the filter's configuration lock
-    std::unique_ptr<WindowCapturer> m_capturer;
-    std::unique_ptr<Gdiplus::Bitmap> m_fixedPicture;
-    std::unique_ptr<Gdiplus::Bitmap> m_bannerPicture;
-    std::unique_ptr<BannerOverlay> m_banner; // the banner picture scaled to the frame width
+    mutable CCritSec m_formatLock;             // guards m_mt against replacement while it is copied
+    GuardedConfiguration* m_configuration;     // the filter's; not owned
+    CCritSec* m_configurationLock;             // the filter's configuration lock
+    std::unique_ptr<FrameComposer> m_composer; // the capturer, the pictures and their GDI+ session
     DWORD m_fadeDuration = 1000;
     DWORD m_sharingChangeTime = 0;
     BOOL m_lastSharing = FALSE;
