@@ -6,16 +6,11 @@
 
 // Owners of GDI resources, each released the way its kind requires.
 
-// A window's device context from GetDC (its client area) or GetWindowDC (the
-// whole window, caption and borders included), released with ReleaseDC.
+// A window's device context from GetDC, released with ReleaseDC.
 class WindowDC
 {
   public:
-    enum Area { ClientArea, WholeWindow };
-    explicit WindowDC(HWND window, Area area = ClientArea)
-        : m_window(window), m_dc(area == WholeWindow ? GetWindowDC(window) : GetDC(window))
-    {
-    }
+    explicit WindowDC(HWND window) : m_window(window), m_dc(GetDC(window)) {}
     WindowDC(const WindowDC&) = delete;
     WindowDC& operator=(const WindowDC&) = delete;
     ~WindowDC()

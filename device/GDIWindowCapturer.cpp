@@ -39,7 +39,7 @@ void stretchVisiblePart(HDC source, CaptureSurface& target, const StretchBlit& b
 }
 
 // Types 4 and 5 name the chosen window's whole rectangle, counted from its
-// outer top-left corner; the others an area of the desktop's client area.
+// outer top-left corner; the others an area of the window's client area.
 bool capturesWholeWindow(int captureType)
 {
     return captureType == CaptureType::Window || captureType == CaptureType::StreamingVideo;
@@ -142,8 +142,18 @@ bool GDIWindowCapturer::Capture(HWND window, const RECT* sourceRect, BYTE* pixel
     }
     const FitGeometry fit = FitSourceIntoOutput(srcW, srcH, outW, outH);
 
+    // The whole window is copied from the screen where the window lies, so
+    // its caption and borders come with it exactly as the viewer sees them.
     const bool wholeWindow = capturesWholeWindow(captureType);
-    const WindowDC source(window, wholeWindow ? WindowDC::WholeWindow : WindowDC::ClientArea);
+    POINT blitOrigin = srcOrigin;
+    if (wholeWindow) {
+        RECT outer;
+        if (!GetWindowRect(window, &outer))
+            return false;
+        blitOrigin.x += outer.left;
+        blitOrigin.y += outer.top;
+    }
+    const WindowDC source(wholeWindow ? GetDesktopWindow() : window);
     if (!source)
         return false;
     if (!prepareSurface(*format))
@@ -151,7 +161,7 @@ bool GDIWindowCapturer::Capture(HWND window, const RECT* sourceRect, BYTE* pixel
     HDC target = m_surface->dc();
     SetStretchBltMode(target, optimization == CaptureOptimization::BestQuality ? HALFTONE : COLORONCOLOR);
     stretchVisiblePart(source.get(), *m_surface,
-                       StretchBlit{{srcOrigin.x, srcOrigin.y, srcW, srcH}, {fit.xOff, fit.yOff, fit.dstW, fit.dstH}});
+                       StretchBlit{{blitOrigin.x, blitOrigin.y, srcW, srcH}, {fit.xOff, fit.yOff, fit.dstW, fit.dstH}});
     if (showCursor)
         drawCursor(window, wholeWindow, target, srcOrigin, srcW, srcH, fit,
                    highlightCursor ? m_highlightGraphics.get() : nullptr, m_highlightBrush.get());
