@@ -110,6 +110,8 @@ int wmain(int argc, wchar_t** argv)
     // The device's own pictures, linked into this program.
     FrameComposer composer(std::make_unique<GDIWindowCapturer>(),
                            FrameComposer::ResourcesOf(GetModuleHandleW(nullptr)));
+    // The banner alone: a composer without capturer.
+    FrameComposer bannerOnly(nullptr, FrameComposer::ResourcesOf(GetModuleHandleW(nullptr)));
     CaptureConfigurationValues screen = {};
     screen.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
     screen.CaptureRect = RECT{0, 0, screenW, screenH};
@@ -131,13 +133,14 @@ int wmain(int argc, wchar_t** argv)
         const Measure b = run(frames, [&] { bare.frame(); });
         const Measure s = run(frames, [&] { composer.composeScreen(format, frame.pixels(), screen, true); });
         const Measure sb = run(frames, [&] { composer.composeScreen(format, frame.pixels(), promo, true); });
+        const Measure banner = run(frames, [&] { bannerOnly.composeScreen(format, frame.pixels(), promo, true); });
         const Measure fixed = run(frames, [&] { composer.composeFixedPicture(format, frame.pixels(), 5000, 1000); });
         const Measure fade = run(frames, [&] { composer.composeFixedPicture(format, frame.pixels(), 500, 1000); });
         char label[32];
         std::snprintf(label, sizeof(label), "%dx%d", size.w, size.h);
         std::printf("%-10s %9.2f %9.2f %6.2fx %9.2f %9.2f %9.2f %9.2f\n", label, b.cpuMsPerFrame, s.cpuMsPerFrame,
-                    s.cpuMsPerFrame / b.cpuMsPerFrame, sb.cpuMsPerFrame, sb.cpuMsPerFrame - s.cpuMsPerFrame,
-                    fixed.cpuMsPerFrame, fade.cpuMsPerFrame);
+                    s.cpuMsPerFrame / b.cpuMsPerFrame, sb.cpuMsPerFrame, banner.cpuMsPerFrame, fixed.cpuMsPerFrame,
+                    fade.cpuMsPerFrame);
     }
     std::printf("goals: screen at most 1.05x the bare loop; fixed picture no more than the screen\n");
     return 0;
