@@ -46,10 +46,21 @@ FrameComposer::FrameComposer(std::unique_ptr<WindowCapturer> capturer, const Pic
 FrameComposer::~FrameComposer() = default;
 
 void FrameComposer::composeScreen(const FrameFormat& format, BYTE* buffer,
-                                  const CaptureConfigurationValues& configuration, bool bannerPermitted)
+                                  const CaptureConfigurationValues& configuration, bool bannerPermitted) noexcept
 {
     if (!drawable(format, buffer))
         return;
+    // A frame that cannot get what its format needs (memory for a surface or
+    // a scaled picture) goes out with what the buffer holds.
+    try {
+        composeScreenOrThrow(format, buffer, configuration, bannerPermitted);
+    } catch (...) {
+    }
+}
+
+void FrameComposer::composeScreenOrThrow(const FrameFormat& format, BYTE* buffer,
+                                         const CaptureConfigurationValues& configuration, bool bannerPermitted)
+{
     if (m_capturer) {
         RECT source = configuration.CaptureRect;
         m_capturer->Capture(WindowFromConfigurationValue(configuration.WindowShared), &source, buffer, &format.header,
@@ -60,14 +71,19 @@ void FrameComposer::composeScreen(const FrameFormat& format, BYTE* buffer,
         m_banner->draw(format.header, buffer);
 }
 
-void FrameComposer::composeFixedPicture(const FrameFormat& format, BYTE* buffer, DWORD elapsedMs, DWORD fadeDurationMs)
+void FrameComposer::composeFixedPicture(const FrameFormat& format, BYTE* buffer, DWORD elapsedMs,
+                                        DWORD fadeDurationMs) noexcept
 {
     if (!drawable(format, buffer) || !m_fixedPicture)
         return;
-    if (elapsedMs < fadeDurationMs) {
-        const float opacity = FadeOpacity(elapsedMs, fadeDurationMs);
-        m_fixedPicture->drawBlended(format, buffer, static_cast<unsigned>(std::lround(opacity * 256.0f)));
-    } else {
-        m_fixedPicture->drawFitted(format, buffer);
+    try {
+        if (elapsedMs < fadeDurationMs) {
+            const float opacity = FadeOpacity(elapsedMs, fadeDurationMs);
+            m_fixedPicture->drawBlended(format, buffer, static_cast<unsigned>(std::lround(opacity * 256.0f)));
+        } else {
+            m_fixedPicture->drawFitted(format, buffer);
+        }
+    } catch (...) {
+        // As for the screen: the buffer keeps what it holds.
     }
 }

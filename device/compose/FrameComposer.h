@@ -40,13 +40,16 @@ class FrameComposer
     // The capturer's picture of the configured area, then the banner when it
     // is permitted and the account is promotional.
     void composeScreen(const FrameFormat& format, BYTE* buffer, const CaptureConfigurationValues& configuration,
-                       bool bannerPermitted);
+                       bool bannerPermitted) noexcept;
     // `elapsedMs` into a fade of `fadeDurationMs`: the picture stretched over
     // the frame at opacity elapsed / fade; from the end of the fade on, fitted
     // at full opacity.
-    void composeFixedPicture(const FrameFormat& format, BYTE* buffer, DWORD elapsedMs, DWORD fadeDurationMs);
+    void composeFixedPicture(const FrameFormat& format, BYTE* buffer, DWORD elapsedMs, DWORD fadeDurationMs) noexcept;
 
   private:
+    void composeScreenOrThrow(const FrameFormat& format, BYTE* buffer, const CaptureConfigurationValues& configuration,
+                              bool bannerPermitted);
+
     GdiplusSession m_gdiplus;
     std::unique_ptr<WindowCapturer> m_capturer;
     std::unique_ptr<FixedPicture> m_fixedPicture;
