@@ -1,19 +1,21 @@
-// Frame-path benchmark: frames per second and CPU time per frame of the
-// device's own frame production (screen capture scaled into the output, the
-// banner over it) next to a bare loop of the same GDI work (one stretch-copy
+// Frame-path benchmark: CPU time per frame of the device's frame composition
+// (the screen picture, the fixed picture fitted and fading in, the banner)
+// next to a bare loop of the GDI work a screen frame needs (one stretch-copy
 // and one GetDIBits per frame into a reused bitmap), from the full screen.
 // Run on demand (bench/run.sh); it reports, it does not assert.
 
-#include "device/BannerOverlay.h"
+#include "common/GdiHandles.h"
 #include "device/CaptureConfiguration.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
+#include "device/compose/FrameComposer.h"
 #include "tests/support/Frame.h"
 #include "tests/support/TestWindow.h"
 
 #include <gdiplus.h>
 
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <functional>
 
@@ -84,52 +86,62 @@ class BareLoop
     HGDIOBJ m_previous;
 };
 
+FrameFormat formatOf(const Frame& frame)
+{
+    FrameFormat format = {};
+    std::memcpy(&format.header, frame.format(), sizeof(BITMAPINFOHEADER) + sizeof(format.masks));
+    format.avgTimePerFrame = 333333;
+    format.valid = true;
+    return format;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
 {
-    const int frames = argc > 1 ? _wtoi(argv[1]) : 200;
+    const int frames = argc > 1 ? _wtoi(argv[1]) : 100;
     const int screenW = GetSystemMetrics(SM_CXSCREEN), screenH = GetSystemMetrics(SM_CYSCREEN);
     TestWindow card(RECT{0, 0, screenW, screenH}, [](HDC dc, int w, int h) { ColourGrid{8, 6}.paint(dc, w, h); });
+    const int bits = [] {
+        const WindowDC desktop(GetDesktopWindow());
+        return GetDeviceCaps(desktop.get(), BITSPIXEL);
+    }();
 
-    GDIWindowCapturer capturer; // starts GDI+ for the banner too
-    Gdiplus::Bitmap banner(800, 50, PixelFormat24bppRGB);
-    {
-        Gdiplus::Graphics g(&banner);
-        Gdiplus::SolidBrush orange{Gdiplus::Color(0xFFE07020)};
-        g.FillRectangle(&orange, 0, 0, 800, 50);
-    }
+    // The device's own pictures, linked into this program.
+    FrameComposer composer(std::make_unique<GDIWindowCapturer>(),
+                           FrameComposer::ResourcesOf(GetModuleHandleW(nullptr)));
+    // The banner alone: a composer without capturer.
+    FrameComposer bannerOnly(nullptr, FrameComposer::ResourcesOf(GetModuleHandleW(nullptr)));
+    CaptureConfigurationValues screen = {};
+    screen.WindowShared = ConfigurationValueFromWindow(GetDesktopWindow());
+    screen.CaptureRect = RECT{0, 0, screenW, screenH};
+    screen.CaptureType = CaptureType::EntireDesktop;
+    CaptureConfigurationValues promo = screen;
+    promo.IsPromoUser = TRUE;
 
-    std::printf("screen %dx%d, %d frames per measurement\n", screenW, screenH, frames);
-    std::printf("%-10s %12s %12s %12s %12s %8s\n", "output", "bare fps", "bare cpu ms", "device fps", "device cpu ms",
-                "ratio");
+    std::printf("%d-bit build, screen %dx%d at %d bits, %d frames per measurement, CPU ms per frame\n",
+                static_cast<int>(sizeof(void*) * 8), screenW, screenH, bits, frames);
+    std::printf("%-10s %9s %9s %7s %9s %9s %9s %9s\n", "output", "bare", "screen", "ratio", "+banner", "banner",
+                "fixed", "fade");
     const struct {
         int w, h;
     } sizes[] = {{640, 480}, {1280, 720}, {1920, 1080}};
     for (const auto& size : sizes) {
-        Frame frame(size.w, size.h, 32);
+        Frame frame(size.w, size.h, bits);
+        const FrameFormat format = formatOf(frame);
         BareLoop bare(size.w, size.h, frame);
         const Measure b = run(frames, [&] { bare.frame(); });
-
-        const RECT source = {0, 0, screenW, screenH};
-        BannerOverlay overlay(&banner, 0.65f);
-        const Measure d = run(frames, [&] {
-            capturer.Capture(GetDesktopWindow(), &source, frame.pixels(), frame.format(), true, false,
-                             CaptureType::EntireDesktop, CaptureOptimization::BestPerformance);
-            overlay.draw(*frame.format(), frame.pixels());
-        });
-        const Measure captureOnly = run(frames, [&] {
-            capturer.Capture(GetDesktopWindow(), &source, frame.pixels(), frame.format(), false, false,
-                             CaptureType::EntireDesktop, CaptureOptimization::BestPerformance);
-        });
-        const Measure bannerOnly = run(frames, [&] { overlay.draw(*frame.format(), frame.pixels()); });
-        std::printf("  capture alone %.2f ms cpu, banner alone %.2f ms cpu\n", captureOnly.cpuMsPerFrame,
-                    bannerOnly.cpuMsPerFrame);
+        const Measure s = run(frames, [&] { composer.composeScreen(format, frame.pixels(), screen, true); });
+        const Measure sb = run(frames, [&] { composer.composeScreen(format, frame.pixels(), promo, true); });
+        const Measure banner = run(frames, [&] { bannerOnly.composeScreen(format, frame.pixels(), promo, true); });
+        const Measure fixed = run(frames, [&] { composer.composeFixedPicture(format, frame.pixels(), 5000, 1000); });
+        const Measure fade = run(frames, [&] { composer.composeFixedPicture(format, frame.pixels(), 500, 1000); });
         char label[32];
         std::snprintf(label, sizeof(label), "%dx%d", size.w, size.h);
-        std::printf("%-10s %12.1f %12.2f %12.1f %12.2f %7.2fx\n", label, b.framesPerSecond, b.cpuMsPerFrame,
-                    d.framesPerSecond, d.cpuMsPerFrame, d.cpuMsPerFrame / b.cpuMsPerFrame);
+        std::printf("%-10s %9.2f %9.2f %6.2fx %9.2f %9.2f %9.2f %9.2f\n", label, b.cpuMsPerFrame, s.cpuMsPerFrame,
+                    s.cpuMsPerFrame / b.cpuMsPerFrame, sb.cpuMsPerFrame, banner.cpuMsPerFrame, fixed.cpuMsPerFrame,
+                    fade.cpuMsPerFrame);
     }
-    std::printf("goals: device cost per frame within 1.2x of the bare loop; 30 frames per second at 1280x720\n");
+    std::printf("goals: screen at most 1.05x the bare loop; fixed picture no more than the screen\n");
     return 0;
 }

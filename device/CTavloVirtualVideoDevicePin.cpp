@@ -4,7 +4,6 @@
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
 #include "device/ComBoundary.h"
-#include "device/DrawPicture.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
 #include "device/ITavloVirtualVideoDevice.h"
@@ -15,9 +14,7 @@
 #include "device/baseclasses/MediaTypeHelpers.h"
 #include "device/baseclasses/ServerRegistration.h"
 #include "device/logger/Logger.h"
-#include "device/resource.h"
 
-#include <gdiplus.h>
 #include <mmsystem.h>
 #include <uuids.h>
 #include <vfwmsgs.h>
@@ -31,7 +28,6 @@ namespace
 {
 
 const std::string LogFile = ".\\TavloVirtualVideoDevice";
-constexpr float BannerOpacity = 0.65f;
 
 void log(const char* function, int line, const std::string& message)
 {
@@ -76,26 +72,7 @@ HRESULT CopyWithMasks(CMediaType& copy, const AM_MEDIA_TYPE& type)
     return S_OK;
 }
 
-std::unique_ptr<Gdiplus::Bitmap> loadPicture(int resource)
-{
-    std::unique_ptr<Gdiplus::Bitmap> picture(
-        Gdiplus::Bitmap::FromResource(ModuleInstance(), MAKEINTRESOURCEW(resource)));
-    if (!picture || picture->GetLastStatus() != Gdiplus::Ok)
-        return nullptr;
-    return picture;
-}
-
 } // namespace
-
-// The header (with the bit-field masks right behind it, where the capturer
-// looks for them) and frame time of the current type.
-struct CTavloVirtualVideoDevicePin::FrameFormat {
-    BITMAPINFOHEADER header;
-    DWORD masks[3];
-    REFERENCE_TIME avgTimePerFrame;
-    DWORD bytes; // of the whole frame, from the header
-    bool valid;
-};
 
 CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVirtualVideoDevice* filter,
                                                          GuardedConfiguration* configuration,
@@ -110,26 +87,21 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
         m_screenPlanes = GetDeviceCaps(desktop.get(), PLANES);
     }
 
+    std::unique_ptr<WindowCapturer> capturer;
     auto mirror = std::make_unique<MirrorDriverCapturer>();
     if (mirror->Initialize()) {
         log("CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin", 99, "Using Mirror Driver Window Capturer");
-        m_capturer = std::move(mirror);
+        capturer = std::move(mirror);
     } else {
         log("CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin", 93, "Using GDI Window Capturer");
-        m_capturer = std::make_unique<GDIWindowCapturer>();
+        capturer = std::make_unique<GDIWindowCapturer>();
         mirror.reset();
-        m_capturer->Initialize();
+        capturer->Initialize();
     }
+    m_composer = std::make_unique<FrameComposer>(std::move(capturer), FrameComposer::ResourcesOf(ModuleInstance()));
 
     const CaptureConfigurationValues config = m_configuration->snapshot();
     m_frameDuration = FrameDuration(config.CaptureFPS);
-
-    m_fixedPicture = loadPicture(IDB_NOT_BROADCASTING);
-    if (m_fixedPicture)
-        m_fixedPicture->RotateFlip(Gdiplus::Rotate180FlipX);
-    m_bannerPicture = loadPicture(IDB_BANNER);
-    if (m_bannerPicture)
-        m_banner = std::make_unique<BannerOverlay>(m_bannerPicture.get(), BannerOpacity);
 
     // A stored row outside the table leaves the pin with the 320 x 240 row.
     CMediaType initial;
@@ -140,10 +112,7 @@ CTavloVirtualVideoDevicePin::CTavloVirtualVideoDevicePin(HRESULT* phr, CTavloVir
 CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin()
 {
     log("CTavloVirtualVideoDevicePin::~CTavloVirtualVideoDevicePin", 141, "Dtor");
-    m_banner.reset();
-    m_bannerPicture.reset();
-    m_fixedPicture.reset();
-    m_capturer.reset();
+    m_composer.reset();
 }
 
 STDMETHODIMP CTavloVirtualVideoDevicePin::NonDelegatingQueryInterface(REFIID riid, void** ppv)
@@ -155,9 +124,8 @@ STDMETHODIMP CTavloVirtualVideoDevicePin::NonDelegatingQueryInterface(REFIID rii
     return CSourceStream::NonDelegatingQueryInterface(riid, ppv);
 }
 
-CTavloVirtualVideoDevicePin::FrameFormat CTavloVirtualVideoDevicePin::currentFrameFormat() const
+FrameFormat CTavloVirtualVideoDevicePin::currentFrameFormat() const
 {
-    static_assert(offsetof(FrameFormat, masks) == sizeof(BITMAPINFOHEADER), "the masks follow the header");
     FrameFormat format = {};
     {
         // Copied field by field under the type lock: nothing is allocated per frame.
@@ -172,8 +140,7 @@ CTavloVirtualVideoDevicePin::FrameFormat CTavloVirtualVideoDevicePin::currentFra
         else if (format.header.biCompression == BI_BITFIELDS)
             std::memcpy(format.masks, Rgb565Masks, sizeof(format.masks));
     }
-    format.bytes = FrameBytes(format.header);
-    format.valid = format.header.biWidth > 0 && format.header.biHeight > 0 && format.bytes > 0;
+    format.valid = format.header.biWidth > 0 && format.header.biHeight > 0 && FrameBytes(format.header) > 0;
     return format;
 }
 
@@ -228,25 +195,14 @@ HRESULT CTavloVirtualVideoDevicePin::fillBuffer(IMediaSample* pSample)
     // The frame is as large as its header says, whatever biSizeImage claims; a
     // sample too small for it (a format changed under a running stream) is
     // not painted at all.
-    if (buffer != nullptr && format.valid && bufferSize >= 0 && static_cast<DWORD>(bufferSize) >= format.bytes) {
-        const BITMAPINFOHEADER& header = format.header;
+    const DWORD frameBytes = FrameBytes(format.header);
+    if (buffer != nullptr && format.valid && bufferSize >= 0 && static_cast<DWORD>(bufferSize) >= frameBytes) {
         if (sharing) {
-            RECT source = config.CaptureRect;
-            m_capturer->Capture(WindowFromConfigurationValue(config.WindowShared), &source, buffer, &header,
-                                config.ShowCursor != FALSE, config.HighlightCursor != FALSE, config.CaptureType,
-                                static_cast<int>(config.CaptureOptimization));
-            if (m_bannerPermitted && config.IsPromoUser && m_banner)
-                m_banner->draw(header, buffer);
-        } else if (m_fixedPicture) {
-            const DWORD elapsed = m_clock() - m_sharingChangeTime;
-            if (elapsed < m_fadeDuration) {
-                const RECT whole = {0, 0, header.biWidth, header.biHeight};
-                DrawPicture(m_fixedPicture.get(), header, buffer, &whole, FadeOpacity(elapsed, m_fadeDuration));
-            } else {
-                DrawPicture(m_fixedPicture.get(), header, buffer, nullptr, 1.0f);
-            }
+            m_composer->composeScreen(format, buffer, config, m_bannerPermitted != FALSE);
+        } else {
+            m_composer->composeFixedPicture(format, buffer, m_clock() - m_sharingChangeTime, m_fadeDuration);
         }
-        pSample->SetActualDataLength(static_cast<long>(format.bytes));
+        pSample->SetActualDataLength(static_cast<long>(frameBytes));
     }
 
     m_frameDuration = FrameDuration(config.CaptureFPS);
@@ -415,7 +371,7 @@ HRESULT CTavloVirtualVideoDevicePin::DecideBufferSize(IMemAllocator* pAlloc, ALL
     if (!format.valid)
         return E_UNEXPECTED;
     pRequest->cBuffers = 1;
-    pRequest->cbBuffer = static_cast<long>(format.bytes);
+    pRequest->cbBuffer = static_cast<long>(FrameBytes(format.header));
     ALLOCATOR_PROPERTIES actual = {};
     const HRESULT hr = pAlloc->SetProperties(pRequest, &actual);
     if (FAILED(hr))

@@ -1,18 +1,13 @@
 #pragma once
 
-#include "device/BannerOverlay.h"
 #include "device/FramePacer.h"
 #include "device/GuardedConfiguration.h"
-#include "device/WindowCapturer.h"
+#include "device/compose/FrameComposer.h"
+#include "device/compose/FrameFormat.h"
 #include "device/baseclasses/CSourceStream.h"
 
 #include <atomic>
 #include <memory>
-
-namespace Gdiplus
-{
-class Bitmap;
-}
 
 class CTavloVirtualVideoDevice;
 
@@ -67,7 +62,6 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     void SetTimeSource(TimeSource clock) { m_clock = clock; }
 
   private:
-    struct FrameFormat;
     FrameFormat currentFrameFormat() const;
     HRESULT fillBuffer(IMediaSample* pSample);
     HRESULT getMediaType(int iPosition, CMediaType* pmt);
@@ -82,12 +76,9 @@ class CTavloVirtualVideoDevicePin : public CSourceStream, public IAMStreamConfig
     int preferredRow(int rows) const;
 
     CCritSec m_frameLock;
-    GuardedConfiguration* m_configuration; // the filter's; not owned
-    CCritSec* m_configurationLock;         // the filter's configuration lock
-    std::unique_ptr<WindowCapturer> m_capturer;
-    std::unique_ptr<Gdiplus::Bitmap> m_fixedPicture;
-    std::unique_ptr<Gdiplus::Bitmap> m_bannerPicture;
-    std::unique_ptr<BannerOverlay> m_banner; // the banner picture scaled to the frame width
+    GuardedConfiguration* m_configuration;     // the filter's; not owned
+    CCritSec* m_configurationLock;             // the filter's configuration lock
+    std::unique_ptr<FrameComposer> m_composer; // the capturer, the pictures and their GDI+ session
     DWORD m_fadeDuration = 1000;
     DWORD m_sharingChangeTime = 0;
     BOOL m_lastSharing = FALSE;

@@ -51,8 +51,3 @@ struct StretchBlit {
 // reaching past the screen copies its visible part to the same place it would
 // take in the whole picture. Nothing when no source pixel lies inside.
 std::optional<StretchBlit> ClipStretchToSource(const StretchBlit& blit, const RECT& bounds);
-
-// Rewrites 16-bit pixels from one bit-field layout into another (RGB555 into
-// RGB565, for example), widening or narrowing each component.
-void ConvertBitFields16(BYTE* pixels, int width, int height, int stride, const DWORD fromMasks[3],
-                        const DWORD toMasks[3]);

@@ -14,35 +14,39 @@ namespace
 constexpr DWORD SrcCopyWithLayeredWindows = SRCCOPY | CAPTUREBLT; // 0x40CC0020
 constexpr Gdiplus::ARGB HighlightColour = 0x80FFFF00;             // yellow, alpha 128
 
-// A bitmap header with room for the largest colour table or the three
-// bit-field masks: the copy writes them, and never past the caller's header.
-struct BitmapInfoWithColours {
-    BITMAPINFOHEADER header;
-    RGBQUAD colours[256];
-};
-
-// Copies the source area into the output. An area that reaches past the
-// source device (cursor tracking near a screen edge) copies its visible part
-// to where it belongs in the whole picture; the rest stays black. Some
-// drivers give nothing at all for a source that is not entirely inside.
-void stretchVisiblePart(HDC source, HDC target, const StretchBlit& blit)
+// Copies the source area into the surface, black around it. An area that
+// reaches past the source device (cursor tracking near a screen edge) copies
+// its visible part to where it belongs in the whole picture; the rest is
+// black. Some drivers give nothing at all for a source that is not entirely
+// inside.
+void stretchVisiblePart(HDC source, CaptureSurface& target, const StretchBlit& blit)
 {
     RECT bounds;
     const RECT wanted = {blit.src.x, blit.src.y, blit.src.x + blit.src.w, blit.src.y + blit.src.h};
     RECT inside;
-    if (GetClipBox(source, &bounds) == ERROR ||
-        (IntersectRect(&inside, &wanted, &bounds) && EqualRect(&inside, &wanted))) {
-        StretchBlt(target, blit.dst.x, blit.dst.y, blit.dst.w, blit.dst.h, source, blit.src.x, blit.src.y, blit.src.w,
-                   blit.src.h, SrcCopyWithLayeredWindows);
+    std::optional<StretchBlit> visible = blit;
+    if (GetClipBox(source, &bounds) != ERROR &&
+        !(IntersectRect(&inside, &wanted, &bounds) && EqualRect(&inside, &wanted)))
+        visible = ClipStretchToSource(blit, bounds);
+    if (!visible) {
+        target.clearOutside(RECT{0, 0, 0, 0});
         return;
     }
-    if (const std::optional<StretchBlit> visible = ClipStretchToSource(blit, bounds))
-        StretchBlt(target, visible->dst.x, visible->dst.y, visible->dst.w, visible->dst.h, source, visible->src.x,
-                   visible->src.y, visible->src.w, visible->src.h, SrcCopyWithLayeredWindows);
+    target.clearOutside(
+        RECT{visible->dst.x, visible->dst.y, visible->dst.x + visible->dst.w, visible->dst.y + visible->dst.h});
+    StretchBlt(target.dc(), visible->dst.x, visible->dst.y, visible->dst.w, visible->dst.h, source, visible->src.x,
+               visible->src.y, visible->src.w, visible->src.h, SrcCopyWithLayeredWindows);
 }
 
-void drawCursor(HWND window, HDC target, POINT srcOrigin, int srcW, int srcH, const FitGeometry& fit,
-                bool highlightCursor)
+// Types 4 and 5 name the chosen window's whole rectangle, counted from its
+// outer top-left corner; the others an area of the window's client area.
+bool capturesWholeWindow(int captureType)
+{
+    return captureType == CaptureType::Window || captureType == CaptureType::StreamingVideo;
+}
+
+void drawCursor(HWND window, bool wholeWindow, HDC target, POINT srcOrigin, int srcW, int srcH, const FitGeometry& fit,
+                Gdiplus::Graphics* highlight, Gdiplus::Brush* brush)
 {
     CURSORINFO cursor = {};
     cursor.cbSize = sizeof(cursor);
@@ -55,33 +59,40 @@ void drawCursor(HWND window, HDC target, POINT srcOrigin, int srcW, int srcH, co
     const GdiObject<HBITMAP> mask(icon.hbmMask);
 
     POINT position = cursor.ptScreenPos;
-    ScreenToClient(window, &position);
+    if (wholeWindow) {
+        RECT outer;
+        if (!GetWindowRect(window, &outer))
+            return;
+        position.x -= outer.left;
+        position.y -= outer.top;
+    } else {
+        ScreenToClient(window, &position);
+    }
     const POINT hotspot = {static_cast<LONG>(icon.xHotspot), static_cast<LONG>(icon.yHotspot)};
     const POINT at = MapCursorToOutput(position, hotspot, srcOrigin, srcW, srcH, fit);
 
     DrawIconEx(target, at.x, at.y, cursor.hCursor, ScaledCursorExtent(GetSystemMetrics(SM_CXCURSOR), fit.scale),
                ScaledCursorExtent(GetSystemMetrics(SM_CYCURSOR), fit.scale), 0, nullptr, DI_NORMAL);
 
-    if (highlightCursor) {
-        Gdiplus::Graphics graphics(target);
-        Gdiplus::SolidBrush brush{Gdiplus::Color(HighlightColour)};
+    if (highlight && brush) {
+        // The icon went through GDI; the circle goes over it.
+        GdiFlush();
         const int diameter = HighlightDiameter(fit.scale);
-        graphics.FillEllipse(&brush, at.x - diameter / 2, at.y - diameter / 2, diameter, diameter);
+        highlight->FillEllipse(brush, at.x - diameter / 2, at.y - diameter / 2, diameter, diameter);
+        highlight->Flush(Gdiplus::FlushIntentionSync);
     }
 }
 
 } // namespace
 
-GDIWindowCapturer::GDIWindowCapturer()
-{
-    Gdiplus::GdiplusStartupInput input; // version 1, no debug callback, background thread on
-    Gdiplus::GdiplusStartup(&m_gdiplusToken, &input, nullptr);
-}
+GDIWindowCapturer::GDIWindowCapturer() = default;
 
+// The GDI+ objects go before the session that serves them.
 GDIWindowCapturer::~GDIWindowCapturer()
 {
-    if (m_gdiplusToken != 0)
-        Gdiplus::GdiplusShutdown(m_gdiplusToken);
+    m_highlightGraphics.reset();
+    m_highlightBrush.reset();
+    m_surface.reset();
 }
 
 int GDIWindowCapturer::Initialize()
@@ -91,6 +102,22 @@ int GDIWindowCapturer::Initialize()
 
 void GDIWindowCapturer::Shutdown()
 {
+}
+
+bool GDIWindowCapturer::prepareSurface(const BITMAPINFOHEADER& format)
+{
+    if (m_surface && m_surface->matches(format))
+        return true;
+    m_highlightGraphics.reset();
+    m_surface = CaptureSurface::create(format);
+    if (!m_surface)
+        return false;
+    if (m_gdiplus.started()) {
+        m_highlightGraphics = std::make_unique<Gdiplus::Graphics>(m_surface->dc());
+        if (!m_highlightBrush)
+            m_highlightBrush = std::make_unique<Gdiplus::SolidBrush>(Gdiplus::Color(HighlightColour));
+    }
+    return true;
 }
 
 bool GDIWindowCapturer::Capture(HWND window, const RECT* sourceRect, BYTE* pixels, const BITMAPINFOHEADER* format,
@@ -105,6 +132,8 @@ bool GDIWindowCapturer::Capture(HWND window, const RECT* sourceRect, BYTE* pixel
         return false;
     const int outW = format->biWidth;
     const int outH = format->biHeight;
+    if (outW <= 0 || outH <= 0)
+        return false;
 
     POINT srcOrigin = {sourceRect->left, sourceRect->top};
     if (captureType == CaptureType::CursorTracking) {
@@ -113,43 +142,29 @@ bool GDIWindowCapturer::Capture(HWND window, const RECT* sourceRect, BYTE* pixel
     }
     const FitGeometry fit = FitSourceIntoOutput(srcW, srcH, outW, outH);
 
-    const WindowDC source(window);
+    // The whole window is copied from the screen where the window lies, so
+    // its caption and borders come with it exactly as the viewer sees them.
+    const bool wholeWindow = capturesWholeWindow(captureType);
+    POINT blitOrigin = srcOrigin;
+    if (wholeWindow) {
+        RECT outer;
+        if (!GetWindowRect(window, &outer))
+            return false;
+        blitOrigin.x += outer.left;
+        blitOrigin.y += outer.top;
+    }
+    const WindowDC source(wholeWindow ? GetDesktopWindow() : window);
     if (!source)
         return false;
-    const MemoryDC memory(source.get());
-    if (!memory)
+    if (!prepareSurface(*format))
         return false;
-    const GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(source.get(), outW, outH));
-    if (!bitmap)
-        return false;
-    {
-        const SelectedObject selected(memory.get(), bitmap.get());
-        SetStretchBltMode(memory.get(), optimization == CaptureOptimization::BestQuality ? HALFTONE : COLORONCOLOR);
-        stretchVisiblePart(
-            source.get(), memory.get(),
-            StretchBlit{{srcOrigin.x, srcOrigin.y, srcW, srcH}, {fit.xOff, fit.yOff, fit.dstW, fit.dstH}});
-        if (showCursor)
-            drawCursor(window, memory.get(), srcOrigin, srcW, srcH, fit, highlightCursor);
-    }
-
-    BitmapInfoWithColours info = {};
-    info.header = *format;
-    info.header.biSize = sizeof(BITMAPINFOHEADER);
-    // A bit-field format carries its three masks right after the header; they
-    // choose the layout (RGB565 or RGB555) of the copied pixels.
-    if (format->biCompression == BI_BITFIELDS)
-        std::memcpy(info.colours, format + 1, 3 * sizeof(DWORD));
-    const int lines = GetDIBits(source.get(), bitmap.get(), 0, static_cast<UINT>(outH), pixels,
-                                reinterpret_cast<BITMAPINFO*>(&info), DIB_RGB_COLORS);
-    if (lines <= 0)
-        return false;
-    // Some drivers deliver 16-bit pixels in their own bit-field layout and
-    // report it in the masks; bring them into the layout the format asks for.
-    if (format->biCompression == BI_BITFIELDS && format->biBitCount == 16) {
-        const auto* wanted = reinterpret_cast<const DWORD*>(format + 1);
-        const auto* delivered = reinterpret_cast<const DWORD*>(info.colours);
-        if (std::memcmp(wanted, delivered, 3 * sizeof(DWORD)) != 0 && delivered[0] && delivered[1] && delivered[2])
-            ConvertBitFields16(pixels, outW, lines, ((outW * 16 + 31) / 32) * 4, delivered, wanted);
-    }
+    HDC target = m_surface->dc();
+    SetStretchBltMode(target, optimization == CaptureOptimization::BestQuality ? HALFTONE : COLORONCOLOR);
+    stretchVisiblePart(source.get(), *m_surface,
+                       StretchBlit{{blitOrigin.x, blitOrigin.y, srcW, srcH}, {fit.xOff, fit.yOff, fit.dstW, fit.dstH}});
+    if (showCursor)
+        drawCursor(window, wholeWindow, target, srcOrigin, srcW, srcH, fit,
+                   highlightCursor ? m_highlightGraphics.get() : nullptr, m_highlightBrush.get());
+    m_surface->copyTo(pixels);
     return true;
 }

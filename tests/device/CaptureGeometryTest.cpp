@@ -136,26 +136,3 @@ TEST(ClipStretchToSource, NothingWhenTheAreaLiesOffTheSource)
 }
 
 } // namespace
-
-namespace
-{
-
-TEST(ConvertBitFields16, Rgb555IntoRgb565)
-{
-    const DWORD rgb555[3] = {0x7C00, 0x03E0, 0x001F};
-    const DWORD rgb565[3] = {0xF800, 0x07E0, 0x001F};
-    // Two rows of three pixels with a padded stride of 8 bytes.
-    std::uint16_t rows[2][4] = {{0x7C00, 0x03E0, 0x001F, 0xBEEF}, {0x7FFF, 0x0000, 0x4210, 0xBEEF}};
-    ConvertBitFields16(reinterpret_cast<BYTE*>(rows), 3, 2, 8, rgb555, rgb565);
-    EXPECT_EQ(rows[0][0], 0xF800); // red
-    EXPECT_EQ(rows[0][1], 0x07E0); // full green widens to full green
-    EXPECT_EQ(rows[0][2], 0x001F); // blue
-    EXPECT_EQ(rows[1][0], 0xFFFF); // white
-    EXPECT_EQ(rows[1][1], 0x0000); // black
-    EXPECT_EQ(rows[1][2], 0x8430); // mid grey: 16, 16 -> 33, 16
-    // Padding between rows is left alone.
-    EXPECT_EQ(rows[0][3], 0xBEEF);
-    EXPECT_EQ(rows[1][3], 0xBEEF);
-}
-
-} // namespace

@@ -1,4 +1,5 @@
 #include "device/CaptureConfiguration.h"
+#include "common/GdiHandles.h"
 #include "device/GDIWindowCapturer.h"
 #include "tests/device/CaptureChecks.h"
 
@@ -222,6 +223,72 @@ TEST(GDIWindowCapturer, RefusesADestroyedWindowOrAnEmptySourceAndLeavesTheBuffer
             << c.what;
         EXPECT_TRUE(std::all_of(frame.bytes().begin(), frame.bytes().end(), [](BYTE b) { return b == 0xAB; }))
             << c.what;
+    }
+}
+
+} // namespace
+
+namespace
+{
+
+// The screen's pixels of a rectangle, read straight from the screen.
+Frame screenPixels(const RECT& area)
+{
+    Frame frame(area.right - area.left, area.bottom - area.top, 32);
+    const WindowDC screen(nullptr);
+    const MemoryDC memory(screen.get());
+    const GdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(screen.get(), frame.width(), frame.height()));
+    {
+        const SelectedObject selected(memory.get(), bitmap.get());
+        BitBlt(memory.get(), 0, 0, frame.width(), frame.height(), screen.get(), area.left, area.top, SRCCOPY);
+    }
+    BITMAPINFOHEADER header = *frame.format();
+    GetDIBits(screen.get(), bitmap.get(), 0, static_cast<UINT>(frame.height()), frame.pixels(),
+              reinterpret_cast<BITMAPINFO*>(&header), DIB_RGB_COLORS);
+    return frame;
+}
+
+TEST(GDIWindowCapturer, WindowCaptureTakesTheWholeWindowFromItsOuterCorner)
+{
+    // 2:1, so that the fit maps the window one to one.
+    const RECT outer = {200, 150, 600, 350};
+    const COLORREF ClientColour = 0x20C040;
+    TestWindow window(
+        outer,
+        [&](HDC dc, int w, int h) {
+            const RECT all = {0, 0, w, h};
+            const GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(0x20, 0xC0, 0x40)));
+            FillRect(dc, &all, brush.get());
+        },
+        TestWindow::Captioned);
+    RECT client;
+    GetClientRect(window.handle(), &client);
+    POINT clientOrigin = {0, 0};
+    ClientToScreen(window.handle(), &clientOrigin);
+    // A caption and borders: the client area starts below and right of the outer corner.
+    ASSERT_GT(clientOrigin.y - outer.top, clientOrigin.x - outer.left);
+    ASSERT_LT(client.right, 400);
+    const Frame expected = screenPixels(outer);
+
+    GDIWindowCapturer capturer;
+    for (const int type : {CaptureType::Window, CaptureType::StreamingVideo}) {
+        // The rectangle of these types: the window's outer size, here at scale 1.
+        Frame frame(400, 200, 32, 0x5A);
+        const RECT source = {0, 0, 400, 200};
+        ASSERT_TRUE(capturer.Capture(window.handle(), &source, frame.pixels(), frame.format(), false, false, type, 0));
+        // Exactly what the screen shows there, caption and borders included.
+        int different = 0;
+        for (int y = 0; y < 200; ++y)
+            for (int x = 0; x < 400; ++x)
+                different += frame.at(x, y) != expected.at(x, y);
+        EXPECT_EQ(different, 0) << "type " << type;
+        // The client area where the window has it, up to its last row and column: no black bands.
+        const int left = clientOrigin.x - outer.left, top = clientOrigin.y - outer.top;
+        for (const POINT p : {POINT{left, top}, POINT{left + client.right - 1, top + client.bottom - 1},
+                              POINT{left + client.right - 1, top}, POINT{left, top + client.bottom - 1}})
+            EXPECT_EQ(frame.at(p.x, p.y), ClientColour) << "type " << type << " at " << p.x << "," << p.y;
+        // The caption above it.
+        EXPECT_NE(frame.at(200, top / 2), ClientColour) << "type " << type;
     }
 }
 

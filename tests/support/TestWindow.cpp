@@ -55,15 +55,23 @@ void PumpMessages()
     }
 }
 
-TestWindow::TestWindow(const RECT& screenRect, Painter painter) : m_rect(screenRect), m_painter(std::move(painter))
+TestWindow::TestWindow(const RECT& screenRect, Painter painter, Decoration decoration)
+    : m_rect(screenRect), m_painter(std::move(painter))
 {
     registerClass();
-    m_window =
-        CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, ClassName, L"Tavlo test pattern", WS_POPUP, screenRect.left,
-                        screenRect.top, screenRect.right - screenRect.left, screenRect.bottom - screenRect.top, nullptr,
-                        nullptr, GetModuleHandleW(nullptr), nullptr);
+    const DWORD style = decoration == Captioned ? WS_OVERLAPPEDWINDOW : WS_POPUP;
+    const DWORD exStyle = WS_EX_TOPMOST | (decoration == Captioned ? 0 : WS_EX_TOOLWINDOW);
+    m_window = CreateWindowExW(exStyle, ClassName, L"Tavlo test pattern", style, screenRect.left, screenRect.top,
+                               screenRect.right - screenRect.left, screenRect.bottom - screenRect.top, nullptr, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
     if (!m_window)
         throw std::runtime_error("CreateWindowEx failed");
+    // The client area is what gets painted and checked on the screen.
+    RECT client;
+    GetClientRect(m_window, &client);
+    POINT origin = {0, 0};
+    ClientToScreen(m_window, &origin);
+    m_rect = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
     SetWindowLongPtrW(m_window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(m_window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TestWindow::windowProc));
     ShowWindow(m_window, SW_SHOWNOACTIVATE);

@@ -10,8 +10,11 @@ class TestWindow
 {
   public:
     using Painter = std::function<void(HDC dc, int width, int height)>;
+    // A bare popup, or a window with a caption and sizing borders around the painted client area.
+    enum Decoration { Popup, Captioned };
 
-    TestWindow(const RECT& screenRect, Painter painter);
+    // screenRect: the window's outer rectangle.
+    TestWindow(const RECT& screenRect, Painter painter, Decoration decoration = Popup);
     ~TestWindow();
     TestWindow(const TestWindow&) = delete;
     TestWindow& operator=(const TestWindow&) = delete;

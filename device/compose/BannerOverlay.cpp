@@ -1,4 +1,4 @@
-#include "device/BannerOverlay.h"
+#include "device/compose/BannerOverlay.h"
 
 #include "device/FrameTiming.h"
 

@@ -1,4 +1,4 @@
-#include "device/BannerOverlay.h"
+#include "device/compose/BannerOverlay.h"
 #include "tests/support/Frame.h"
 
 #include <gdiplus.h>
