@@ -22,6 +22,19 @@ class Device16Bit : public DeviceTest
         store(L"CaptureResolutionIndex", 1);
         store(L"CaptureFPS", 1000);
     }
+    // One broadcast frame of a grid painted over the whole screen, in RGB565.
+    void expectScreenFrameAt320x240()
+    {
+        const ColourGrid grid{4, 4};
+        const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+        TestWindow pattern(screen, [&](HDC dc, int w, int h) { grid.paint(dc, w, h); });
+        Broadcasting broadcast;
+        FakeSample sample(320 * 240 * 2, 0x5A);
+        ASSERT_EQ(pin->FillBuffer(&sample), S_OK);
+        Frame frame(320, 240, 16);
+        std::memcpy(frame.pixels(), sample.buffer.data(), sample.buffer.size());
+        EXPECT_EQ(CompareWithGrid(frame, grid, screen.right, screen.bottom, ExpectedFit{320, 256, 0, -8}), "");
+    }
 };
 
 TEST_F(Device16Bit, OffersRgb565WithItsMasksAndRefusesOtherDepths)
@@ -50,17 +63,8 @@ TEST_F(Device16Bit, OffersRgb565WithItsMasksAndRefusesOtherDepths)
 TEST_F(Device16Bit, BroadcastFramesAreTheScreenInRgb565)
 {
     ASSERT_EQ(ScreenBitsPerPixel(), 16);
-    const ColourGrid grid{4, 4};
-    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    TestWindow pattern(screen, [&](HDC dc, int w, int h) { grid.paint(dc, w, h); });
     createDevice();
-    Broadcasting broadcast;
-    FakeSample sample(320 * 240 * 2, 0x5A);
-    ASSERT_EQ(pin->FillBuffer(&sample), S_OK);
-
-    Frame frame(320, 240, 16);
-    std::memcpy(frame.pixels(), sample.buffer.data(), sample.buffer.size());
-    EXPECT_EQ(CompareWithGrid(frame, grid, screen.right, screen.bottom, ExpectedFit{320, 256, 0, -8}), "");
+    expectScreenFrameAt320x240();
 }
 
 TEST_F(Device16Bit, AMasklessTypeOfTheCapabilitiesStillGivesRgb565Frames)
@@ -98,15 +102,7 @@ TEST_F(Device16Bit, AMasklessTypeOfTheCapabilitiesStillGivesRgb565Frames)
     EXPECT_EQ(masksOf(next), rgb565);
     DeleteMediaType(next);
 
-    const ColourGrid grid{4, 4};
-    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
-    TestWindow pattern(screen, [&](HDC dc, int w, int h) { grid.paint(dc, w, h); });
-    Broadcasting broadcast;
-    FakeSample sample(320 * 240 * 2, 0x5A);
-    ASSERT_EQ(pin->FillBuffer(&sample), S_OK);
-    Frame frame(320, 240, 16);
-    std::memcpy(frame.pixels(), sample.buffer.data(), sample.buffer.size());
-    EXPECT_EQ(CompareWithGrid(frame, grid, screen.right, screen.bottom, ExpectedFit{320, 256, 0, -8}), "");
+    expectScreenFrameAt320x240();
 }
 
 } // namespace

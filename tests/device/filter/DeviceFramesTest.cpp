@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
 
 namespace
 {
@@ -199,6 +200,18 @@ TEST_F(DeviceFrames, RefusesSamplesItCannotFill)
     EXPECT_TRUE(std::all_of(small.buffer.begin(), small.buffer.end(), [](BYTE b) { return b == 0x5A; }));
 }
 
+// The frame size a device agreed with a downstream pin that takes any video.
+std::pair<LONG, LONG> connectedSize(DeviceGraph& graph, IBaseFilter* device)
+{
+    AM_MEDIA_TYPE type = {};
+    if (FAILED(graph.build(device)) || FAILED(graph.connectedType(type)))
+        return {0, 0};
+    const BITMAPINFOHEADER& header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
+    const std::pair<LONG, LONG> size{header.biWidth, header.biHeight};
+    FreeMediaType(type);
+    return size;
+}
+
 // The device streaming in a graph of this process.
 class DeviceGraphFrames : public DeviceTest
 {
@@ -210,12 +223,8 @@ TEST_F(DeviceGraphFrames, ConnectsAtTheUsersSizeStreamsAndRunsAgainAfterAStop)
 {
     createDevice();
     DeviceGraph graph;
-    ASSERT_EQ(graph.build(filter.Get()), S_OK);
-    AM_MEDIA_TYPE type = {};
-    ASSERT_EQ(graph.connectedType(type), S_OK);
     // A downstream pin that takes any video gets the stored size: 320 x 240 by default.
-    EXPECT_EQ(reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader.biWidth, 320);
-    FreeMediaType(type);
+    ASSERT_EQ(connectedSize(graph, filter.Get()), std::make_pair(320L, 240L));
 
     ASSERT_TRUE(SUCCEEDED(graph.run()));
     ASSERT_TRUE(graph.frames.waitFor(10));
@@ -241,13 +250,7 @@ TEST_F(DeviceGraphAtStoredSize, AProgramThatDoesNotChooseGetsTheSizeTheUserChose
 {
     createDevice();
     DeviceGraph graph;
-    ASSERT_EQ(graph.build(filter.Get()), S_OK);
-    AM_MEDIA_TYPE type = {};
-    ASSERT_EQ(graph.connectedType(type), S_OK);
-    const BITMAPINFOHEADER& header = reinterpret_cast<VIDEOINFOHEADER*>(type.pbFormat)->bmiHeader;
-    EXPECT_EQ(header.biWidth, 1280);
-    EXPECT_EQ(header.biHeight, 720);
-    FreeMediaType(type);
+    EXPECT_EQ(connectedSize(graph, filter.Get()), std::make_pair(1280L, 720L));
     // The other positions stay: position 1 still offers 320 x 240.
     CMediaType second;
     ASSERT_EQ(pin->GetMediaType(1, &second), S_OK);
