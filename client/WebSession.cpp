@@ -10,6 +10,8 @@
 #include <winhttp.h>
 #include <wrl/client.h>
 
+#include <atomic>
+
 struct WebSession::Job {
     enum class Kind { SignIn, SignOut };
     Kind kind;
@@ -19,9 +21,13 @@ struct WebSession::Job {
     std::string logoutUrl;
     std::string userName;
     std::string password;
-    DWORD timeout;
+    // Each request's own limit, from its sending to its answer.
+    DWORD timeout = 0;
     // In: the earlier finding; out: the account check's finding.
-    bool promo;
+    bool promo = false;
+    // Set by the session when it stops waiting: the worker aborts its request
+    // and sends nothing more.
+    std::atomic<bool> abandoned{false};
 };
 
 namespace
@@ -118,9 +124,13 @@ class Request
 
     HRESULT open(const wchar_t* method, const std::string& url)
     {
+        if (m_job.abandoned)
+            return E_ABORT;
         const Bstr verb(method);
         const Bstr address(widenFromSystemCodePage(url));
-        HRESULT hr = m_request->Open(verb.get(), address.get(), boolVariant(false));
+        // Sent asynchronously, so that the worker can keep each request to its
+        // time-out and abort it, whatever the server does.
+        HRESULT hr = m_request->Open(verb.get(), address.get(), boolVariant(true));
         if (SUCCEEDED(hr) && m_agentAsHeader)
             hr = setHeader(L"User-Agent", m_job.agent);
         return hr;
@@ -137,10 +147,15 @@ class Request
     HRESULT send(const std::string& body)
     {
         const Bstr text(widenFromSystemCodePage(body));
-        return m_request->Send(textVariant(text));
+        const HRESULT hr = m_request->Send(textVariant(text));
+        return FAILED(hr) ? hr : awaitAnswer();
     }
 
-    HRESULT sendWithoutBody() { return m_request->Send(emptyVariant()); }
+    HRESULT sendWithoutBody()
+    {
+        const HRESULT hr = m_request->Send(emptyVariant());
+        return FAILED(hr) ? hr : awaitAnswer();
+    }
 
     HRESULT answer(Bstr& text) { return m_request->get_ResponseText(text.put()); }
 
@@ -159,6 +174,41 @@ class Request
     }
 
   private:
+    // Waits for the answer in one-second slices (the shortest wait every
+    // request object keeps to) until it is complete, the request's time-out
+    // has passed or the session gave up; the last two abort the request, so
+    // nothing of it goes on behind the session's back.
+    HRESULT awaitAnswer()
+    {
+        const ULONGLONG deadline = GetTickCount64() + m_job.timeout;
+        for (;;) {
+            VARIANT slice;
+            VariantInit(&slice);
+            slice.vt = VT_I4;
+            slice.lVal = 1;
+            VARIANT_BOOL complete = VARIANT_FALSE;
+            const HRESULT hr = m_request->WaitForResponse(slice, &complete);
+            if (FAILED(hr))
+                return hr;
+            if (complete != VARIANT_FALSE)
+                return S_OK;
+            if (m_job.abandoned || GetTickCount64() >= deadline) {
+                m_request->Abort();
+                return m_job.abandoned ? E_ABORT : HRESULT_FROM_WIN32(ERROR_WINHTTP_TIMEOUT);
+            }
+            // The worker's apartment receives the request's progress as
+            // window messages: keep them flowing while waiting.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, AnswerPollMilliseconds, QS_ALLINPUT);
+            MSG message;
+            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+                TranslateMessage(&message);
+                DispatchMessageW(&message);
+            }
+        }
+    }
+
+    static constexpr DWORD AnswerPollMilliseconds = 10;
+
     HRESULT setHeader(std::wstring_view name, std::wstring_view value)
     {
         const Bstr header(name);
@@ -218,15 +268,29 @@ WebSession::WebSession(const AppSettings* settings, DWORD timeoutMilliseconds, T
 
 WebSession::~WebSession() = default;
 
+std::shared_ptr<WebSession::Job> WebSession::makeJob(int kind) const
+{
+    auto job = std::make_shared<Job>();
+    job->kind = static_cast<Job::Kind>(kind);
+    job->agent = widenFromSystemCodePage(m_settings->AppName);
+    job->loginUrl = m_settings->LoginUrl;
+    job->checkUrl = m_settings->LoginCheckScript;
+    job->logoutUrl = m_settings->LogoutUrl;
+    job->timeout = m_timeout;
+    job->promo = m_promo;
+    return job;
+}
+
 int WebSession::signIn(const std::string& userName, const std::string& password)
 {
     m_userName = userName;
     m_password = password;
-    auto job = std::make_shared<Job>(Job{Job::Kind::SignIn, widenFromSystemCodePage(m_settings->AppName),
-                                         m_settings->LoginUrl, m_settings->LoginCheckScript, m_settings->LogoutUrl,
-                                         m_userName, m_password, m_timeout, m_promo});
-    const int result =
-        static_cast<int>(runOnWorker(job, static_cast<DWORD>(kNotStarted), static_cast<DWORD>(kNetworkError)));
+    const std::shared_ptr<Job> job = makeJob(static_cast<int>(Job::Kind::SignIn));
+    job->userName = m_userName;
+    job->password = m_password;
+    // Two requests, each with its own time-out.
+    const int result = static_cast<int>(
+        runOnWorker(job, 2, static_cast<DWORD>(kNotStarted), static_cast<DWORD>(kNetworkError)));
     if (result == kSignedIn || result == kRefused)
         m_promo = job->promo;
     return result;
@@ -234,16 +298,12 @@ int WebSession::signIn(const std::string& userName, const std::string& password)
 
 bool WebSession::signOut()
 {
-    auto job = std::make_shared<Job>(Job{Job::Kind::SignOut,
-                                         widenFromSystemCodePage(m_settings->AppName),
-                                         m_settings->LoginUrl,
-                                         m_settings->LoginCheckScript,
-                                         m_settings->LogoutUrl,
-                                         {},
-                                         {},
-                                         m_timeout,
-                                         m_promo});
-    return runOnWorker(job, FALSE, FALSE) != FALSE;
+    return runOnWorker(makeJob(static_cast<int>(Job::Kind::SignOut)), 1, FALSE, FALSE) != FALSE;
+}
+
+void WebSession::cancel()
+{
+    m_cancelled = true;
 }
 
 DWORD WINAPI WebSession::workerEntry(LPVOID parameter)
@@ -257,8 +317,9 @@ DWORD WINAPI WebSession::workerEntry(LPVOID parameter)
     return signOutOnWorker(job) ? TRUE : FALSE;
 }
 
-DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, DWORD failure, DWORD timedOut)
+DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, int requests, DWORD failure, DWORD timedOut)
 {
+    m_cancelled = false;
     auto reference = std::make_unique<std::shared_ptr<Job>>(job);
     DWORD id = 0;
     m_worker.reset(m_createThread(nullptr, 0, &workerEntry, reference.get(), CREATE_SUSPENDED, &id));
@@ -272,14 +333,20 @@ DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, DWORD failure, DW
     }
     reference.release();
 
-    // Not every request object keeps to its time-outs (a server that accepts
-    // the request and never answers can hold a synchronous send), so the wait
-    // has a deadline of its own. A worker still busy then is left to end on
-    // its own; it shares nothing with the session but the job.
+    // The worker keeps each request to its time-out; the wait has a deadline
+    // of its own as well (the requests' time-outs and a little more), in case
+    // a request object does not. When the wait ends early (the deadline, a
+    // quit message, a cancel), the job is abandoned: the worker aborts its
+    // request and sends nothing more. It shares nothing with the session but
+    // the job, so it may end on its own after the wait.
     HANDLE worker = m_worker.get();
-    const ULONGLONG deadline = GetTickCount64() + m_timeout;
+    const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(m_timeout) * requests + WaitMarginMs;
     bool ended = false;
+    bool quit = false;
+    WPARAM quitCode = 0;
     for (;;) {
+        if (m_cancelled)
+            break;
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline)
             break;
@@ -297,17 +364,32 @@ DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, DWORD failure, DW
             ended = WaitForSingleObject(worker, static_cast<DWORD>(deadline - now)) == WAIT_OBJECT_0;
             break;
         }
-        // A quit message taken here is consumed without further effect.
         MSG message;
-        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) && message.message != WM_QUIT) {
+        if (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_QUIT) {
+                // The program is ending: stop waiting, and leave the quit
+                // for the loop that owns this thread.
+                quit = true;
+                quitCode = message.wParam;
+                break;
+            }
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
     }
 
     DWORD exitCode = timedOut;
-    if (ended && !GetExitCodeThread(worker, &exitCode))
-        exitCode = failure;
+    if (ended) {
+        if (!GetExitCodeThread(worker, &exitCode))
+            exitCode = failure;
+    } else {
+        job->abandoned = true;
+        // The worker notices within a poll of its answer and aborts; a short
+        // wait lets it, without holding up an exit.
+        WaitForSingleObject(worker, AbandonWaitMs);
+    }
+    if (quit)
+        PostQuitMessage(static_cast<int>(quitCode));
     m_worker.reset();
     return exitCode;
 }

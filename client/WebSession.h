@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -20,9 +21,9 @@ class WebSession
     static constexpr int kNetworkError = 2;
     static constexpr int kNotStarted = -1;
 
-    // An operation that has not ended after this long is a network error.
-    // Each request's resolve, connect, send and receive steps get the same
-    // limit.
+    // A request that has not been answered after this long is a network
+    // error (a sign-in makes two requests, each with its own limit). Each
+    // request's resolve, connect, send and receive steps get the same limit.
     static constexpr DWORD kDefaultTimeoutMilliseconds = 30000;
 
     using ThreadCreator = HANDLE(WINAPI*)(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE, LPVOID, DWORD,
@@ -42,6 +43,10 @@ class WebSession
     bool signOut();
     // Whether the last successful account check found a promotional account.
     bool isPromoUser() const { return m_promo; }
+    // Ends a running sign-in or sign-out at once, as a network error (for a
+    // window procedure called while the operation waits, e.g. on exit). A
+    // quit message taken while waiting does the same and is posted again.
+    void cancel();
 
     // What one operation's worker reads and writes; shared with the worker,
     // which may outlive a wait that ran out of time.
@@ -49,9 +54,14 @@ class WebSession
 
   private:
     static DWORD WINAPI workerEntry(LPVOID job);
-    // Runs the job on a worker and waits for it: its exit code, `failure`
-    // when no worker starts, `timedOut` when it does not end in time.
-    DWORD runOnWorker(const std::shared_ptr<Job>& job, DWORD failure, DWORD timedOut);
+    std::shared_ptr<Job> makeJob(int kind) const;
+    // Runs the job of `requests` requests on a worker and waits for it: its
+    // exit code, `failure` when no worker starts, `timedOut` when it does not
+    // end in time or the wait is ended early.
+    DWORD runOnWorker(const std::shared_ptr<Job>& job, int requests, DWORD failure, DWORD timedOut);
+
+    static constexpr DWORD WaitMarginMs = 1000;
+    static constexpr DWORD AbandonWaitMs = 2000;
 
     UniqueHandle m_worker;
     std::string m_userName;
@@ -60,4 +70,5 @@ class WebSession
     const AppSettings* m_settings;
     DWORD m_timeout;
     ThreadCreator m_createThread;
+    std::atomic<bool> m_cancelled{false};
 };

@@ -212,10 +212,11 @@ struct CountingWindow {
 };
 
 // From another thread: sends a message into the waiting thread's window, then
-// posts a quit message to that thread, which the wait consumes.
+// (when asked) posts a quit message to that thread.
 struct Poke {
     HWND window;
     DWORD thread;
+    bool quit;
     std::atomic<bool> delivered{false};
 
     static DWORD WINAPI run(LPVOID parameter)
@@ -224,10 +225,34 @@ struct Poke {
         Sleep(300);
         DWORD_PTR result = 0;
         poke->delivered = SendMessageTimeoutW(poke->window, WM_APP, 0, 0, SMTO_NORMAL, 10000, &result) != 0;
-        PostThreadMessageW(poke->thread, WM_QUIT, 0, 0);
+        if (poke->quit)
+            PostThreadMessageW(poke->thread, WM_QUIT, 7, 0);
         return 0;
     }
 };
+
+// Signs in against a service that never answers, while the waiting thread's
+// window gets a timer and a sent message (and a quit message when asked);
+// the milliseconds the sign-in took.
+ULONGLONG signInWhilePoked(WebSession& session, bool quit)
+{
+    CountingWindow counting;
+    EXPECT_NE(counting.window, nullptr);
+    CountingWindow::timerTicks = 0;
+    CountingWindow::sentMessages = 0;
+    SetTimer(counting.window, 1, 20, nullptr);
+    Poke poke{counting.window, GetCurrentThreadId(), quit};
+    UniqueHandle helper(CreateThread(nullptr, 0, &Poke::run, &poke, 0, nullptr));
+
+    const ULONGLONG started = GetTickCount64();
+    EXPECT_EQ(session.signIn("pat", "promotion"), 2);
+    const ULONGLONG elapsed = GetTickCount64() - started;
+    KillTimer(counting.window, 1);
+    WaitForSingleObject(helper.get(), INFINITE);
+    EXPECT_TRUE(poke.delivered.load());
+    EXPECT_EQ(CountingWindow::sentMessages.load(), 1);
+    return elapsed;
+}
 
 TEST(WebSession, HangingServerGivesNetworkErrorAfterTheTimeOutWhileTheWindowKeepsWorking)
 {
@@ -236,32 +261,52 @@ TEST(WebSession, HangingServerGivesNetworkErrorAfterTheTimeOutWhileTheWindowKeep
     constexpr DWORD timeout = 1500;
     WebSession session(&settings, timeout);
 
-    CountingWindow counting;
-    ASSERT_NE(counting.window, nullptr);
-    CountingWindow::timerTicks = 0;
-    CountingWindow::sentMessages = 0;
-    SetTimer(counting.window, 1, 20, nullptr);
-
-    const DWORD waitingThread = GetCurrentThreadId();
-    Poke poke{counting.window, waitingThread};
-    UniqueHandle helper(CreateThread(nullptr, 0, &Poke::run, &poke, 0, nullptr));
-
-    const ULONGLONG started = GetTickCount64();
-    EXPECT_EQ(session.signIn("pat", "promotion"), 2);
-    const ULONGLONG elapsed = GetTickCount64() - started;
-    KillTimer(counting.window, 1);
-    WaitForSingleObject(helper.get(), INFINITE);
-
+    const ULONGLONG elapsed = signInWhilePoked(session, false);
     EXPECT_GE(elapsed, timeout - 100);
     // An ignored time-out would wait for the default one; no bound tighter
     // than that, as a busy machine only makes the wait longer.
     EXPECT_LT(elapsed, WebSession::kDefaultTimeoutMilliseconds);
     EXPECT_GE(CountingWindow::timerTicks.load(), 5);
-    EXPECT_TRUE(poke.delivered.load());
-    EXPECT_EQ(CountingWindow::sentMessages.load(), 1);
-    MSG message;
-    EXPECT_FALSE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
     EXPECT_EQ(requestsTo("/login_2.php").size(), 1u);
+}
+
+TEST(WebSession, AQuitMessageEndsTheWaitAndIsPassedOn)
+{
+    AppSettings settings = settingsFor(Service::http());
+    settings.LoginUrl = Service::http() + "/login_2.php?hang=1";
+    WebSession session(&settings, WebSession::kDefaultTimeoutMilliseconds);
+
+    // A swallowed quit would hold the caller for the whole time-out.
+    EXPECT_LT(signInWhilePoked(session, true), WebSession::kDefaultTimeoutMilliseconds);
+    MSG message;
+    ASSERT_TRUE(PeekMessageW(&message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+    EXPECT_EQ(message.wParam, 7u);
+}
+
+TEST(WebSession, EachRequestOfASignInHasItsOwnTimeOut)
+{
+    // Both answers come after 60 % of the time-out: each in time, together
+    // later than one time-out.
+    AppSettings settings = settingsFor(Service::http());
+    settings.LoginUrl = Service::http() + "/login_2.php?delay=1200";
+    settings.LoginCheckScript = Service::http() + "/login_check_2.php?delay=1200";
+    WebSession session(&settings, 2000);
+    EXPECT_EQ(session.signIn("pat", "promotion"), 0);
+    EXPECT_TRUE(session.isPromoUser());
+}
+
+TEST(WebSession, ARequestAbandonedAtItsTimeOutIsCancelledNotFinished)
+{
+    // The sign-in answer comes after the time-out: the session reports a
+    // network error, and the worker must not go on to check the account
+    // (signing in behind the user's back) once the answer arrives.
+    AppSettings settings = settingsFor(Service::http());
+    settings.LoginUrl = Service::http() + "/login_2.php?delay=2500";
+    WebSession session(&settings, 1000);
+    EXPECT_EQ(session.signIn("pat", "promotion"), 2);
+    Sleep(3500);
+    EXPECT_EQ(requestsTo("/login_2.php").size(), 1u);
+    EXPECT_TRUE(requestsTo("/login_check_2.php").empty());
 }
 
 } // namespace
