@@ -54,19 +54,23 @@ void loadDword(const wchar_t* name, DWORD& field)
     std::memcpy(&field, data.data(), sizeof(DWORD));
 }
 
-void loadPassword(const wchar_t* name, std::string& field)
+// False when a protected value is stored that cannot be unprotected here.
+bool loadPassword(const wchar_t* name, std::string& field)
 {
     DWORD type = REG_NONE;
     std::vector<BYTE> data;
     if (!readValue(name, type, data))
-        return;
+        return true;
     if (type == REG_BINARY) {
-        if (auto text = unprotectForCurrentUser(data))
-            field = std::move(*text);
-        return;
+        auto text = unprotectForCurrentUser(data);
+        if (!text)
+            return data.empty();
+        field = std::move(*text);
+        return true;
     }
     if (auto text = stringFromData(type, data))
         field = std::move(*text);
+    return true;
 }
 
 void saveRaw(const wchar_t* name, DWORD type, const void* data, DWORD size)
@@ -111,7 +115,7 @@ bool AppSettings::load()
 {
     loadDword(L"RememberPassword", RememberPassword);
     loadString(L"Username", Username);
-    loadPassword(L"Password", Password);
+    m_storedPasswordUnreadable = !loadPassword(L"Password", Password);
     loadString(L"CompanyName", CompanyName);
     loadString(L"AppName", AppName);
     loadString(L"UpdateUrl", UpdateUrl);
@@ -131,7 +135,10 @@ bool AppSettings::save() const
 {
     saveDword(L"RememberPassword", RememberPassword);
     saveString(L"Username", Username);
-    savePassword(L"Password", Password);
+    // A stored password this machine cannot read is not overwritten by the
+    // empty value it loaded as.
+    if (!(m_storedPasswordUnreadable && Password.empty() && RememberPassword != 0))
+        savePassword(L"Password", Password);
     saveString(L"CompanyName", CompanyName);
     saveString(L"AppName", AppName);
     saveString(L"UpdateUrl", UpdateUrl);

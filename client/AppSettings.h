@@ -38,7 +38,13 @@ class AppSettings
     DWORD RememberPassword;
     std::string Username;
     // Stored protected for the current user (REG_BINARY); a plain REG_SZ
-    // value of an earlier installation is still read.
+    // value of an earlier installation is still read. A stored value that
+    // cannot be unprotected here (a profile moved to another machine) loads
+    // as empty and is kept at save unless a new password was set or the
+    // password is no longer to be remembered.
     std::string Password;
     DWORD IsCuriousInConfirmations;
+
+  private:
+    bool m_storedPasswordUnreadable = false;
 };

@@ -250,4 +250,35 @@ TEST_F(AppSettingsTest, UnreadableProtectedPasswordKeepsTheDefault)
     EXPECT_EQ(settings.Username, "");
 }
 
+TEST_F(AppSettingsTest, AnUnreadablePasswordIsKeptUnlessANewOneIsSetOrItIsNoLongerRemembered)
+{
+    const std::vector<BYTE> foreign = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+    const auto stored = [] { return ClientRegistry::read(L"Password")->data; };
+    const struct {
+        const char* what;
+        DWORD remember;
+        std::string typed;
+        bool kept;
+    } cases[] = {
+        {"nothing typed", 1, "", true},
+        {"a new password typed", 1, "typed anew", false},
+        {"no longer remembered", 0, "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ClientRegistry::write(L"Password", REG_BINARY, foreign.data(), static_cast<DWORD>(foreign.size()));
+        ClientRegistry::writeDword(L"RememberPassword", 1);
+        AppSettings settings;
+        settings.load();
+        ASSERT_EQ(settings.Password, "");
+        settings.RememberPassword = c.remember;
+        settings.Password = c.typed;
+        settings.save();
+        EXPECT_EQ(stored() == foreign, c.kept);
+        AppSettings again;
+        again.load();
+        EXPECT_EQ(again.Password, c.kept ? "" : c.typed);
+    }
+}
+
 } // namespace
