@@ -2,7 +2,7 @@
 
 #include "overlayblocker/OverlaySurfaceDescription.h"
 
-bool OverlayReservation::reserve(DirectDrawFactory& factory)
+bool OverlayReservation::reserveOverlays(DirectDrawFactory& factory)
 {
     HWND desktop = GetDesktopWindow();
     Microsoft::WRL::ComPtr<IDirectDraw7> directDraw;
@@ -54,7 +54,7 @@ int runOverlayBlocker(DirectDrawFactory& factory)
     PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
 
     OverlayReservation reservation;
-    reservation.reserve(factory);
+    reservation.reserveOverlays(factory);
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
         DispatchMessageW(&message);

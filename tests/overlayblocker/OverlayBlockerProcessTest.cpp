@@ -123,7 +123,7 @@ TEST(OverlayBlockerProcess, HoldsDirectDrawAndRunsUntilQuit)
 TEST(OverlayReservation, SystemDirectDrawIsHeldWithNoMoreSurfacesThanTheCardShows)
 {
     OverlayReservation reservation;
-    reservation.reserve(systemDirectDrawFactory());
+    reservation.reserveOverlays(systemDirectDrawFactory());
     ASSERT_NE(nullptr, reservation.directDraw());
 
     DDCAPS caps = {};

@@ -64,7 +64,7 @@ TEST_P(OverlayReservationCases, ReservesWhatTheDriverGrantsAndStopsAtTheFirstRef
     FakeDirectDrawFactory driver(c.setup);
     {
         OverlayReservation reservation;
-        EXPECT_EQ(c.result, reservation.reserve(driver));
+        EXPECT_EQ(c.result, reservation.reserveOverlays(driver));
         EXPECT_EQ(c.holdsDirectDraw, reservation.directDraw() != nullptr);
         EXPECT_EQ(c.surfaces, reservation.surfaceCount());
         EXPECT_EQ(c.events, driver.log().events);
@@ -131,7 +131,7 @@ TEST(OverlayReservation, AsksTheDriverAsDocumented)
 {
     FakeDirectDrawFactory driver({.maxVisibleOverlays = 2});
     OverlayReservation reservation;
-    ASSERT_TRUE(reservation.reserve(driver));
+    ASSERT_TRUE(reservation.reserveOverlays(driver));
 
     const FakeDriverLog& log = driver.log();
     EXPECT_EQ(GetDesktopWindow(), log.cooperativeWindow);
@@ -151,7 +151,7 @@ TEST(OverlayReservation, ReleasesSurfacesInListOrderThenDirectDraw)
 {
     FakeDirectDrawFactory driver({.maxVisibleOverlays = 3});
     OverlayReservation reservation;
-    ASSERT_TRUE(reservation.reserve(driver));
+    ASSERT_TRUE(reservation.reserveOverlays(driver));
     const size_t before = driver.log().events.size();
 
     reservation.release();

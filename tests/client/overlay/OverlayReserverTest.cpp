@@ -13,6 +13,8 @@ using Events = std::vector<std::string>;
 namespace
 {
 
+constexpr DWORD kGenerousEndTimeoutMs = 60000;
+
 // The build passes host paths; Wine sees the host's root as Z:.
 std::wstring hostPath(const char* path)
 {
@@ -207,7 +209,9 @@ TEST(OverlayReserver, StartsOneBlockerPerRefusedOverlayAndEndsThemAtExit)
     FakeDirectDrawFactory driver({.maxVisibleOverlays = 2, .overlayResults = {DDERR_OUTOFCAPS, DDERR_OUTOFCAPS}});
     std::vector<UniqueHandle> blockers;
     {
-        OverlayReserver reserver(driver, realBlockerDirectory());
+        // Time enough for a blocker on a busy machine: this is about the quit
+        // being taken, not about the bound.
+        OverlayReserver reserver(driver, realBlockerDirectory(), kGenerousEndTimeoutMs);
         EXPECT_EQ(0u, reserver.reservedOverlayCount());
         ASSERT_EQ(2u, reserver.blockerProcessIds().size());
         blockers = openProcesses(reserver.blockerProcessIds());
@@ -248,7 +252,7 @@ TEST(OverlayReserver, ABlockerWhoseQueueComesLateStillTakesItsQuit)
     std::vector<UniqueHandle> blockers;
     {
         // Ended at once: the blocker's thread has no queue yet.
-        OverlayReserver reserver(driver, directory.path());
+        OverlayReserver reserver(driver, directory.path(), kGenerousEndTimeoutMs);
         ASSERT_EQ(1u, reserver.blockerProcessIds().size());
         blockers = openProcesses(reserver.blockerProcessIds());
     }
