@@ -176,7 +176,7 @@ HRESULT CTavloVirtualVideoDeviceProperties::OnActivate()
     return S_OK;
 }
 
-void CTavloVirtualVideoDeviceProperties::ReadControls()
+void CTavloVirtualVideoDeviceProperties::ReadControls(bool warn)
 {
     m_configuration.setShowCursor(IsDlgButtonChecked(m_Dlg, IDC_SHOW_CURSOR) == BST_CHECKED ? 1 : 0);
     m_configuration.setHighlightCursor(IsDlgButtonChecked(m_Dlg, IDC_HIGHLIGHT_CURSOR) == BST_CHECKED ? 1 : 0);
@@ -191,7 +191,7 @@ void CTavloVirtualVideoDeviceProperties::ReadControls()
     if (!m_area)
         return;
     // A refused choice (no window picked) keeps the previous one.
-    m_area->Apply();
+    m_area->Apply(warn);
     const SharedAreaRecord& record = m_area->Record();
     CaptureConfigurationValues values = m_configuration.values();
     values.WindowShared = record.window;
@@ -214,6 +214,7 @@ HRESULT CTavloVirtualVideoDeviceProperties::OnDeactivate()
     if (m_bDirty)
         return E_FAIL;
     m_pageReady = FALSE;
-    ReadControls();
+    // Closing the page warns of no missing window: apply did when it mattered.
+    ReadControls(false);
     return S_OK;
 }

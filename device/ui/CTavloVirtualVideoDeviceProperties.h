@@ -29,7 +29,8 @@ class CTavloVirtualVideoDeviceProperties : public CBasePropertyPage
     INT_PTR OnReceiveMessage(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
 
   private:
-    void ReadControls();
+    // warn: whether a refused window choice shows its warning.
+    void ReadControls(bool warn = true);
     void fillResolutions(int selectedRow);
     void fillFrameRates();
     void markChanged();

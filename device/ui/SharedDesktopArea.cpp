@@ -158,14 +158,15 @@ void SharedDesktopArea::ShowWindowName(HWND window)
     setLabel(text);
 }
 
-bool SharedDesktopArea::Apply()
+bool SharedDesktopArea::Apply(bool warn)
 {
     const bool windowTypes = checked(SharedAreaControl::Window) || checked(SharedAreaControl::StreamingVideo);
     if (windowTypes && g_chosenWindow == nullptr) {
-        MessageBoxW(nullptr,
-                    L"You have not yet selected a window to share.\nPlease first select a window with the 'Window "
-                    L"Target'\nicon, and try again.",
-                    L"No Window Selected", MB_ICONWARNING);
+        if (warn)
+            MessageBoxW(nullptr,
+                        L"You have not yet selected a window to share.\nPlease first select a window with the 'Window "
+                        L"Target'\nicon, and try again.",
+                        L"No Window Selected", MB_ICONWARNING);
         return false;
     }
     for (const TypeButton& b : TypeButtons) {

@@ -41,9 +41,9 @@ class SharedDesktopArea
     void UpdateControls();
     // Names a window (or none) in the label.
     void ShowWindowName(HWND window);
-    // Takes the dialog's choice into the record; false, with a warning and
-    // the record unchanged, when a window type has no window.
-    bool Apply();
+    // Takes the dialog's choice into the record; false, with the record
+    // unchanged, when a window type has no window (with a warning when asked).
+    bool Apply(bool warn = true);
     // Inverts a 3-pixel frame along the window's outline; twice restores it.
     static void InvertWindowFrame(HWND window);
 
