@@ -104,7 +104,16 @@ TEST(MatchWindow, DraggingTheTopLeftHandleStopsShortOfTheOppositeEdges)
     CMatchWindow frame(owner.handle(), &record, 100, 100, 300, 250);
     frame.SetSizingHandles(true);
     frame.Show();
+    // The system confines the cursor only for the program in the foreground.
+    SetForegroundWindow(owner.handle());
     PumpMessages();
+    const RECT probe = {10, 10, 20, 20};
+    RECT probed = {};
+    ClipCursor(&probe);
+    GetClipCursor(&probed);
+    ClipCursor(nullptr);
+    if (!EqualRect(&probe, &probed))
+        GTEST_SKIP() << "this display does not confine the cursor";
 
     SendMessageW(frame.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(1, 1));
     EXPECT_EQ(GetCapture(), frame.Handle());
