@@ -64,6 +64,8 @@ template <typename T> class GdiObject
 
     T get() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
+    // Hands the object to a new owner.
+    T release() { return std::exchange(m_object, nullptr); }
     void reset(T object = nullptr)
     {
         if (m_object)

@@ -179,10 +179,11 @@ STDMETHODIMP CTavloVirtualVideoDevice::GetPages(CAUUID* pPages)
     return GuardComCall([&] {
         if (pPages == nullptr)
             return E_POINTER;
-        // The device has no property page class registered yet: naming one
-        // would make every program's settings button fail.
-        pPages->cElems = 0;
-        pPages->pElems = nullptr;
+        pPages->cElems = 1;
+        pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+        if (pPages->pElems == nullptr)
+            return E_OUTOFMEMORY;
+        pPages->pElems[0] = CLSID_TavloVirtualVideoDeviceProperties;
         return S_OK;
     });
 }

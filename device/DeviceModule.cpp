@@ -4,6 +4,7 @@
 #include "device/CTavloVirtualVideoDevice.h"
 #include "device/baseclasses/CClassFactory.h"
 #include "device/baseclasses/ServerRegistration.h"
+#include "device/ui/CTavloVirtualVideoDeviceProperties.h"
 
 #include <uuids.h>
 
@@ -12,6 +13,7 @@ namespace
 
 WCHAR DeviceName[] = L"Tavlo Virtual Video Device";
 WCHAR OutputPinName[] = L"Output";
+const WCHAR PropertyPageName[] = L"Tavlo Virtual Video Device Properties Page";
 
 const AMOVIESETUP_MEDIATYPE OutputTypes[] = {{&MEDIATYPE_Video, &GUID_NULL}};
 const AMOVIESETUP_PIN OutputPins[] = {{OutputPinName, FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, OutputTypes}};
@@ -31,6 +33,8 @@ REGFILTER2 videoInputRegistration()
 
 CFactoryTemplate g_Templates[] = {
     {DeviceName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},
+    {PropertyPageName, &CLSID_TavloVirtualVideoDeviceProperties, CTavloVirtualVideoDeviceProperties::CreateInstance,
+     nullptr, nullptr},
 };
 int g_cTemplates = sizeof(g_Templates) / sizeof(g_Templates[0]);
 

@@ -50,14 +50,6 @@ HRESULT CreateMapper(ComPtr<IFilterMapper2>& mapper)
 
 } // namespace
 
-HINSTANCE ModuleInstance()
-{
-    HMODULE module = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&ModuleInstance), &module);
-    return module;
-}
-
 HRESULT AMovieSetupRegisterServer(CLSID clsServer, LPCWSTR szDescription, LPCWSTR szFileName, LPCWSTR szThreadingModel,
                                   LPCWSTR szServerType)
 {

@@ -1,14 +1,13 @@
 #pragma once
 
 #include "device/baseclasses/FilterSetupData.h"
+#include "device/baseclasses/ModuleInstance.h"
 
 #include <windows.h>
 #include <strmif.h>
 
 // Registration of the module's COM classes and filters.
 
-// The module (DLL or program) this code is linked into.
-HINSTANCE ModuleInstance();
 
 // HKEY_CLASSES_ROOT\CLSID\{clsid} = description, with the server subkey
 // (default: InprocServer32) = module file and its ThreadingModel.
