@@ -8,6 +8,11 @@
 
 const wchar_t* const ConfigurationChangedEventName = L"D0A7BBFB-0B51-440d-8935-C4B24FE70D66";
 
+namespace
+{
+constexpr DWORD PulseFollowsCountMs = 50;
+} // namespace
+
 int ConfigurationUpdateThread::stop()
 {
     InterlockedExchange(&m_run, 0);
@@ -22,13 +27,18 @@ int ConfigurationUpdateThread::run()
     ReloadSchedule schedule(timeGetTime());
     bool inPulse = false;
     while (InterlockedCompareExchange(&m_run, 0, 0) != 0) {
-        const bool signalled = WaitForSingleObject(changed.get(), schedule.waitMs(timeGetTime())) == WAIT_OBJECT_0;
+        bool signalled = WaitForSingleObject(changed.get(), schedule.waitMs(timeGetTime())) == WAIT_OBJECT_0;
         // The event stays set for the whole pulse: one pulse announces one save.
         if (signalled && !inPulse)
             schedule.announce();
-        inPulse = signalled;
-        if (ReadConfigurationChangeCount() != m_seenChangeCount)
+        if (ReadConfigurationChangeCount() != m_seenChangeCount) {
             schedule.announce();
+            // A saving instance moves the count just before it sets the event:
+            // the pulse that follows belongs to the same save.
+            if (!signalled)
+                signalled = WaitForSingleObject(changed.get(), PulseFollowsCountMs) == WAIT_OBJECT_0;
+        }
+        inPulse = signalled;
 
         if (schedule.due(timeGetTime())) {
             // Read before the values, so a save that lands during the reload moves it again.
