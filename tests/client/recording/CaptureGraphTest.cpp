@@ -280,20 +280,26 @@ TEST_F(CaptureGraphTest, PinPropertiesReachTheDeviceAndTheSavedConfigurationIsAn
     EXPECT_EQ(stored(L"IsPromoUser"), std::optional<DWORD>(0));
 }
 
+struct OwnedWindowSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK MatchOwnedWindow(HWND window, LPARAM data)
+{
+    auto* search = reinterpret_cast<OwnedWindowSearch*>(data);
+    if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window))
+        return TRUE;
+    search->found = window;
+    return FALSE;
+}
+
 // A visible top-level window with that owner, or null.
 HWND VisibleWindowOwnedBy(HWND owner)
 {
-    std::pair<HWND, HWND> search(owner, nullptr);
-    EnumWindows(
-        [](HWND window, LPARAM data) -> BOOL {
-            auto* found = reinterpret_cast<std::pair<HWND, HWND>*>(data);
-            if (GetWindow(window, GW_OWNER) != found->first || !IsWindowVisible(window))
-                return TRUE;
-            found->second = window;
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
-    return search.second;
+    OwnedWindowSearch search = {owner, nullptr};
+    EnumWindows(&MatchOwnedWindow, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 TEST_F(CaptureGraphTest, DevicePropertiesShowInAFrameOwnedByTheWindowAndNamedAfterTheFilter)
