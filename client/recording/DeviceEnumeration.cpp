@@ -1,0 +1,63 @@
+#include "client/recording/DeviceEnumeration.h"
+
+#include "client/TextConversion.h"
+
+using Microsoft::WRL::ComPtr;
+
+namespace
+{
+
+std::optional<std::string> bagText(IPropertyBag* bag, const wchar_t* name)
+{
+    VARIANT value;
+    VariantInit(&value);
+    std::optional<std::string> text;
+    if (SUCCEEDED(bag->Read(name, &value, nullptr)) && value.vt == VT_BSTR && value.bstrVal != nullptr)
+        text = narrowToSystemCodePage(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal)));
+    VariantClear(&value);
+    return text;
+}
+
+} // namespace
+
+std::optional<std::string> deviceName(IMoniker* moniker)
+{
+    if (moniker == nullptr)
+        return std::nullopt;
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) || !bag)
+        return std::nullopt;
+    if (std::optional<std::string> description = bagText(bag.Get(), L"Description"))
+        return description;
+    return bagText(bag.Get(), L"FriendlyName");
+}
+
+HRESULT enumerateDevices(REFCLSID category, const std::function<bool(const std::string&, IMoniker*)>& visit)
+{
+    ComPtr<ICreateDevEnum> enumerator;
+    HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&enumerator));
+    if (FAILED(hr))
+        return hr;
+    ComPtr<IEnumMoniker> monikers;
+    hr = enumerator->CreateClassEnumerator(category, &monikers, 0);
+    if (hr != S_OK || !monikers)
+        return FAILED(hr) ? hr : S_FALSE;
+    ComPtr<IMoniker> moniker;
+    while (monikers->Next(1, moniker.ReleaseAndGetAddressOf(), nullptr) == S_OK) {
+        const std::optional<std::string> name = deviceName(moniker.Get());
+        if (name && visit(*name, moniker.Get()))
+            break;
+    }
+    return S_OK;
+}
+
+bool listAudioDevices(std::vector<AudioDevice>& devices)
+{
+    devices.clear();
+    const HRESULT hr =
+        enumerateDevices(CLSID_AudioInputDeviceCategory, [&](const std::string& name, IMoniker* moniker) {
+            devices.push_back({name, moniker});
+            return false;
+        });
+    return SUCCEEDED(hr);
+}

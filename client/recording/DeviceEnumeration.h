@@ -1,0 +1,28 @@
+#pragma once
+
+#include <dshow.h>
+#include <wrl/client.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+// An audio input as the system device enumerator lists it.
+struct AudioDevice {
+    std::string name; // system code page
+    Microsoft::WRL::ComPtr<IMoniker> moniker;
+};
+
+// The device's name from its property bag: "Description" where the device
+// has one, else "FriendlyName"; nothing when neither can be read.
+std::optional<std::string> deviceName(IMoniker* moniker);
+
+// Visits the devices of a category in the enumerator's order, skipping those
+// whose name cannot be read, until the visitor returns true. The enumerator's
+// result: S_FALSE for an empty category, a failure when it cannot be listed.
+HRESULT enumerateDevices(REFCLSID category, const std::function<bool(const std::string&, IMoniker*)>& visit);
+
+// Fills the list with every audio input whose name can be read, in the
+// enumerator's order. True when the enumeration succeeded.
+bool listAudioDevices(std::vector<AudioDevice>& devices);
