@@ -179,11 +179,11 @@ STDMETHODIMP CTavloVirtualVideoDevice::GetPages(CAUUID* pPages)
     return GuardComCall([&] {
         if (pPages == nullptr)
             return E_POINTER;
-        pPages->cElems = 1;
-        pPages->pElems = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
-        if (pPages->pElems == nullptr)
-            return E_OUTOFMEMORY;
-        pPages->pElems[0] = CLSID_TavloVirtualVideoDeviceProperties;
+        // The capture page does not show in the platform's property frame
+        // yet (the frame stays empty and cannot be closed): naming it would
+        // break every program's settings button.
+        pPages->cElems = 0;
+        pPages->pElems = nullptr;
         return S_OK;
     });
 }
