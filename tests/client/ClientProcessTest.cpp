@@ -182,6 +182,8 @@ TEST_F(ClientProcessTest, RememberPasswordDecidesWhetherTheTypedCredentialsAreKe
         ASSERT_TRUE(client.start());
         HWND window = client.waitForWindow();
         ASSERT_NE(window, nullptr);
+        // Found by its title while it is still being made: shown once it is initialised.
+        ASSERT_TRUE(waitUntilVisible(window));
         EXPECT_EQ(controlText(window, kUserNameId), c.shownUser);
         EXPECT_EQ(controlText(window, kPasswordId), c.shownPassword);
         EXPECT_EQ(SendMessageW(GetDlgItem(window, kRememberPasswordId), BM_GETCHECK, 0, 0),
