@@ -42,7 +42,7 @@ std::optional<DWORD> storedDeviceValue(const wchar_t* name)
     return *reinterpret_cast<const DWORD*>(raw->data());
 }
 
-// A visible message box that the main window owns, once it is up.
+// A visible dialog (message box, About box) that the main window owns, once it is up.
 HWND waitForMessageBox(HWND main)
 {
     struct Search {
@@ -288,6 +288,15 @@ TEST_F(MainDialogTest, CloseHidesTrayShowsAndExitAsksFirst)
         EXPECT_TRUE(waitUntilVisible(main));
     }
 
+    // The About box names the program file's version.
+    PostMessageW(main, WM_COMMAND, ID_APP_ABOUT, 0);
+    HWND about = waitForMessageBox(main);
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(controlText(about, IDC_ABOUT_VERSION), L"v. " TAVLO_CLIENT_VERSION);
+    EXPECT_EQ(controlText(about, IDC_ABOUT_BUILD), L"Build date: Oct 12 2009");
+    answer(about, IDOK);
+    ASSERT_TRUE(waitUntil([about] { return !IsWindow(about); }));
+
     setControlText(main, IDC_USERNAME, L"kept");
     PostMessageW(main, WM_COMMAND, ID_APP_EXIT, 0);
     HWND box = waitForMessageBox(main);
@@ -306,6 +315,45 @@ TEST_F(MainDialogTest, CloseHidesTrayShowsAndExitAsksFirst)
     // The settings were saved at exit.
     EXPECT_EQ(ClientRegistry::readDword(L"RememberPassword"), 1u);
     EXPECT_EQ(ClientRegistry::readString(L"Username"), L"kept");
+}
+
+TEST_F(MainDialogTest, FailedRequestsKeepTheUserWhereTheyWere)
+{
+    // The service hangs up without an answer: a network error.
+    pointAtService("?close=1");
+    {
+        ClientProcess client;
+        ASSERT_TRUE(client.start());
+        HWND main = client.waitForWindow();
+        ASSERT_NE(main, nullptr);
+        setControlText(main, IDC_USERNAME, L"alice");
+        setControlText(main, IDC_PASSWORD, L"wonderland");
+        click(main, IDC_SIGN_IN);
+        // The controls stay disabled from before the request until its result is shown.
+        ASSERT_TRUE(waitUntil([] { return requestCount("/login_2.php") == 1; }));
+        EXPECT_TRUE(waitUntil([main] { return signedOutLayout(main); }));
+        quit(main);
+        ASSERT_TRUE(client.waitForExit().has_value());
+    }
+
+    pointAtService("");
+    const std::string http = ReferenceWebService::http() + "/logout.php?close=1";
+    ClientRegistry::writeString(L"LogoutUrl", std::wstring(http.begin(), http.end()));
+    HWND main = startClient();
+    ASSERT_NE(main, nullptr);
+    ASSERT_TRUE(signIn(main, L"alice", L"wonderland"));
+    click(main, IDC_SIGN_OUT, STN_CLICKED);
+    HWND box = waitForMessageBox(main);
+    ASSERT_NE(box, nullptr);
+    answer(box, IDYES);
+    ASSERT_TRUE(waitUntil([] { return requestCount("/logout.php") == 1; }));
+    EXPECT_TRUE(waitUntil([main] { return IsWindowEnabled(GetDlgItem(main, IDC_SWITCH)) != FALSE; }));
+    // Still signed in and usable.
+    EXPECT_TRUE(signedInLayout(main));
+    click(main, IDC_SWITCH, STN_CLICKED);
+    EXPECT_TRUE(waitUntil(broadcastMutexExists));
+    quit(main);
+    EXPECT_TRUE(m_client.waitForExit().has_value());
 }
 
 TEST_F(MainDialogTest, ExitWhileSignInHangsEndsTheClientPromptly)
