@@ -42,27 +42,30 @@ std::optional<DWORD> storedDeviceValue(const wchar_t* name)
     return *reinterpret_cast<const DWORD*>(raw->data());
 }
 
+struct OwnedDialogSearch {
+    HWND owner;
+    HWND found;
+};
+
+BOOL CALLBACK findOwnedDialog(HWND window, LPARAM parameter)
+{
+    auto* search = reinterpret_cast<OwnedDialogSearch*>(parameter);
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (window != search->owner && GetWindow(window, GW_OWNER) == search->owner && IsWindowVisible(window) &&
+        std::wstring(className) == L"#32770") {
+        search->found = window;
+        return FALSE;
+    }
+    return TRUE;
+}
+
 // A visible dialog (message box, About box) that the main window owns, once it is up.
 HWND waitForMessageBox(HWND main)
 {
-    struct Search {
-        HWND owner;
-        HWND found;
-    } search{main, nullptr};
+    OwnedDialogSearch search{main, nullptr};
     waitUntil([&] {
-        EnumWindows(
-            [](HWND window, LPARAM parameter) -> BOOL {
-                auto* s = reinterpret_cast<Search*>(parameter);
-                wchar_t className[16] = {};
-                GetClassNameW(window, className, 16);
-                if (window != s->owner && GetWindow(window, GW_OWNER) == s->owner && IsWindowVisible(window) &&
-                    std::wstring(className) == L"#32770") {
-                    s->found = window;
-                    return FALSE;
-                }
-                return TRUE;
-            },
-            reinterpret_cast<LPARAM>(&search));
+        EnumWindows(&findOwnedDialog, reinterpret_cast<LPARAM>(&search));
         return search.found != nullptr;
     });
     return search.found;
