@@ -1,7 +1,7 @@
 #include "client/ClientEntry.h"
 
 #include "client/AppSettings.h"
-#include "client/StandInMainWindow.h"
+#include "client/MainDialog.h"
 #include "common/UniqueHandle.h"
 
 bool bringFirstCopyForward(const std::string& appName)
@@ -32,7 +32,7 @@ int run()
 
     INT_PTR result = 0;
     {
-        StandInMainWindow mainWindow(&settings);
+        MainDialog mainWindow(&settings);
         result = mainWindow.doModal(GetActiveWindow());
         settings.save();
     }

@@ -1,4 +1,5 @@
 // The client program as built, started in its own processes.
+#include "ClientProcess.h"
 #include "ClientRegistry.h"
 #include "client/ProtectedText.h"
 #include "common/UniqueHandle.h"
@@ -11,98 +12,9 @@
 namespace
 {
 
-constexpr DWORD kStartTimeout = 30000;
 constexpr int kUserNameId = 1000;
 constexpr int kPasswordId = 1001;
 constexpr int kRememberPasswordId = 1002;
-
-std::wstring clientPath()
-{
-    // The build passes the program's host path; Wine sees the host's root as Z:.
-    std::string path = TAVLO_CLIENT_EXE;
-    for (char& ch : path)
-        if (ch == '/')
-            ch = '\\';
-    return L"Z:" + std::wstring(path.begin(), path.end());
-}
-
-class ClientProcess
-{
-  public:
-    bool start()
-    {
-        std::wstring commandLine = L"\"" + clientPath() + L"\"";
-        STARTUPINFOW startup{};
-        startup.cb = sizeof(startup);
-        PROCESS_INFORMATION info{};
-        if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
-            return false;
-        m_process.reset(info.hProcess);
-        CloseHandle(info.hThread);
-        m_id = info.dwProcessId;
-        return true;
-    }
-
-    // The process's top-level window titled "Tavlo Broadcast", once it exists.
-    HWND waitForWindow()
-    {
-        for (DWORD waited = 0; waited < kStartTimeout; waited += 50) {
-            HWND window = FindWindowW(nullptr, L"Tavlo Broadcast");
-            DWORD owner = 0;
-            if (window && GetWindowThreadProcessId(window, &owner) && owner == m_id)
-                return window;
-            if (WaitForSingleObject(m_process.get(), 50) == WAIT_OBJECT_0)
-                return nullptr;
-        }
-        return nullptr;
-    }
-
-    // Exit code, or nothing when the process is still running after the wait.
-    std::optional<DWORD> waitForExit(DWORD milliseconds = kStartTimeout)
-    {
-        if (WaitForSingleObject(m_process.get(), milliseconds) != WAIT_OBJECT_0)
-            return std::nullopt;
-        DWORD code = 0;
-        GetExitCodeProcess(m_process.get(), &code);
-        return code;
-    }
-
-    ~ClientProcess()
-    {
-        if (m_process && WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT)
-            TerminateProcess(m_process.get(), 1);
-    }
-
-  private:
-    UniqueHandle m_process;
-    DWORD m_id = 0;
-};
-
-// Ends the client the way its exit command does: a quit message to its main thread.
-void quit(HWND window)
-{
-    const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-    PostThreadMessageW(thread, WM_QUIT, 0, 0);
-}
-
-std::wstring controlText(HWND window, int id)
-{
-    wchar_t text[256] = {};
-    SendMessageW(GetDlgItem(window, id), WM_GETTEXT, 256, reinterpret_cast<LPARAM>(text));
-    return text;
-}
-
-void setControlText(HWND window, int id, const wchar_t* text)
-{
-    SendMessageW(GetDlgItem(window, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text));
-}
-
-bool waitUntilVisible(HWND window)
-{
-    for (int i = 0; i < 200 && !IsWindowVisible(window); ++i)
-        Sleep(25);
-    return IsWindowVisible(window) != FALSE;
-}
 
 std::string storedPassword()
 {

@@ -1,0 +1,98 @@
+#pragma once
+
+#include "client/AppSettings.h"
+#include "client/WebSession.h"
+#include "client/recording/CaptureGraph.h"
+#include "client/ui/BrowserEvents.h"
+#include "client/ui/BrowserPane.h"
+#include "client/ui/Dialog.h"
+#include "client/ui/Link.h"
+#include "common/GdiHandles.h"
+#include "common/UniqueHandle.h"
+
+#include <windows.h>
+
+#include <shellapi.h>
+
+#include <memory>
+#include <string>
+
+// The client's one window: the sign-in form, and once signed in the device
+// preview, the broadcast switch and the capture settings; a notification-area
+// icon with its menu; the promotional page in a browser pane. Closing the
+// window hides it; "E&xit" from the icon's menu ends the program.
+class MainDialog : public Dialog, private BrowserEvents
+{
+  public:
+    // Held while the user broadcasts; every device instance of the logon
+    // session delivers the screen while it exists.
+    static constexpr const wchar_t* kBroadcastMutexName = L"B9ED22D2-361A-0000-C092-6AF3EA676D48";
+    static constexpr UINT kTrayMessage = WM_APP + 1000;
+    static constexpr UINT kTrayIconId = 1024;
+    static constexpr UINT_PTR kRecordingTimer = 1;
+
+    enum class BalloonKind { Information = 0, Warning = 1, Error = 2, None = 3 };
+
+    // The settings are not owned and must outlive the window. Performs the
+    // key-container check.
+    explicit MainDialog(AppSettings* settings);
+    ~MainDialog() override;
+
+  private:
+    void onInitDialog();
+    void onClose();
+    void onDestroy();
+    void onSignIn();
+    void onSignOut();
+    void onSwitchClick();
+    void onSettings();
+    void onDirectory();
+    void onShow();
+    void onAbout();
+    void onExit();
+    LRESULT onTray(LPARAM lParam);
+
+    void handleSignInResult(int result);
+    void applyLayout();
+    void enableControls(bool enable);
+    void showSwitch(bool on);
+    void publishPromoFlag(bool promo);
+    bool confirm(const char* question);
+    void showBalloon(const std::string& text, BalloonKind kind);
+    std::string controlText(int id) const;
+
+    // BrowserEvents
+    void beforeNavigate(const std::wstring& address, bool& cancel) override;
+    void navigateComplete(const std::wstring& address) override;
+
+    AppSettings* m_settings;
+    CaptureGraph m_graph;
+    // The overlay reservation plugs in here: the reserver is constructed
+    // with the window and holds overlays for as long as it lives.
+    std::unique_ptr<WebSession> m_session;
+    UniqueHandle m_broadcastMutex;
+    std::wstring m_recordingDirectory;
+
+    bool m_signedIn = false;
+    bool m_broadcasting = false;
+    bool m_switchOn = false;
+    bool m_externalLinks = false;
+    bool m_trayIconAdded = false;
+
+    NOTIFYICONDATAA m_tray{};
+    HICON m_icon = nullptr;
+    HICON m_smallIcon = nullptr;
+    HICON m_onlineIcon = nullptr;
+    HICON m_offlineIcon = nullptr;
+    GdiObject<HBITMAP> m_switchOnPicture;
+    GdiObject<HBITMAP> m_switchOffPicture;
+    HMENU m_trayMenu = nullptr;
+
+    Link m_recoverPasswordLink;
+    Link m_signUpLink;
+    Link m_profileLink;
+    Link m_statusLink;
+    Link m_signOutLink;
+    Link m_directoryLink;
+    BrowserPane m_browser;
+};
