@@ -51,7 +51,8 @@ bool showFilterProperties(HWND owner, IBaseFilter* filter)
     if (FAILED(filter->QueryInterface(IID_PPV_ARGS(&object))))
         return false;
     PageList list;
-    if (FAILED(specify->GetPages(&list.pages)) || (list.pages.cElems > 0 && list.pages.pElems == nullptr))
+    // A filter without pages has nothing to show: no empty frame.
+    if (FAILED(specify->GetPages(&list.pages)) || list.pages.cElems == 0 || list.pages.pElems == nullptr)
         return false;
     IUnknown* objects[] = {object.Get()};
     return SUCCEEDED(OleCreatePropertyFrame(owner, 0, 0, name.info.achName, 1, objects, list.pages.cElems,

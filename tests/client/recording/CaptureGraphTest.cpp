@@ -311,8 +311,12 @@ TEST_F(CaptureGraphTest, DevicePropertiesShowInAFrameOwnedByTheWindowAndNamedAft
     CAUUID pages = {0, nullptr};
     ASSERT_EQ(specify->GetPages(&pages), S_OK);
     CoTaskMemFree(pages.pElems);
-    if (pages.cElems == 0)
+    if (pages.cElems == 0) {
+        // Nothing to show: no frame at all, rather than an empty one.
+        EXPECT_FALSE(showFilterProperties(m_host, graph.videoDevice()));
+        EXPECT_EQ(VisibleWindowOwnedBy(m_host), nullptr);
         GTEST_SKIP() << "the device offers no property page yet";
+    }
 
     // Closes the first window the frame shows and tells its caption.
     std::wstring caption;
