@@ -10,6 +10,7 @@ packages=(
   xvfb xauth
   libboost-dev googletest
   python3 openssl
+  nsis
 )
 
 missing=()
