@@ -2,7 +2,8 @@
 # Installs what is needed, builds both architectures and runs every test under
 # Wine: for x86_64 the main run on a 24-bit Xvfb display and the 16-bit tests on
 # a second display of depth 16; for i686 (the 32-bit device for 32-bit
-# programs) the main run again.
+# programs) the main run again. The x86_64 main run also makes the installer
+# from both trees and tests it end to end (label installer).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
