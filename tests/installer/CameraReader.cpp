@@ -16,8 +16,7 @@
 
 #include "common/RegistryKey.h"
 #include "common/UniqueHandle.h"
-#include "device/CaptureConfiguration.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "tests/device/CaptureChecks.h"
 #include "tests/device/filter/DeviceGraph.h"
 #include "tests/support/Frame.h"
@@ -70,7 +69,7 @@ int list()
 
 int configure()
 {
-    const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     const auto store = [&](const wchar_t* name, DWORD value) { key.writeDword(name, value); };
     store(L"CaptureType", CaptureType::EntireDesktop);
     store(L"CaptureRect.Left", 0);

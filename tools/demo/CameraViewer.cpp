@@ -7,7 +7,7 @@
 //   camera_viewer FOLDER
 
 #include "common/UniqueHandle.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/DeviceContract.h"
 #include "tests/device/filter/DeviceGraph.h"
 #include "tests/support/VideoInputDevices.h"
 #include "tools/demo/PngFile.h"

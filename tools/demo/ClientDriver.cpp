@@ -12,7 +12,7 @@
 #include "client/resource.h"
 #include "common/RegistryKey.h"
 #include "common/UniqueHandle.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/DeviceContract.h"
 #include "tools/demo/PngFile.h"
 
 #include <cstdio>
