@@ -112,8 +112,8 @@ MainDialog::MainDialog(AppSettings* settings)
 
 MainDialog::~MainDialog()
 {
-    // The software updater stops here once it exists. Sharing ends with the
-    // program: the broadcast mutex goes with the window object.
+    m_updater.stop(); // before the update window it reports to goes
+    // Sharing ends with the program: the broadcast mutex goes with the window object.
     m_broadcastMutex.reset();
     m_browser.detach();
     if (m_trayMenu)
@@ -207,7 +207,9 @@ void MainDialog::onInitDialog()
     // 12. Offline.
     applyLayout();
 
-    // 13. and 14.: the software updater plugs in here; no updater runs yet.
+    // 13. and 14. The updater compares the capture device module's version with the published one.
+    m_updateDialog.create(self);
+    m_updater.start(m_settings->UpdateUrl, findModulePath(kDeviceModuleName), kUpdateInterval, &m_updateDialog);
 }
 
 void MainDialog::onClose()
