@@ -327,11 +327,8 @@ TEST_F(UpdateThreadTest, StopEndsAPendingQuestionAndARunningDownloadPromptly)
         RecordingNotifier notifier(c.answer);
         SoftwareUpdater updater;
         ASSERT_TRUE(updater.start(description(kNewer, installer(c.installerQuery)), kModule, 3600000, &notifier));
-        if (c.answer == RecordingNotifier::Answer::Never) {
-            ASSERT_TRUE(waitFor([&] { return !notifier.questions().empty(); }));
-        } else {
-            ASSERT_TRUE(waitFor([&] { return !notifier.progress().empty(); }));
-        }
+        const bool question = c.answer == RecordingNotifier::Answer::Never;
+        ASSERT_TRUE(waitFor([&] { return question ? !notifier.questions().empty() : !notifier.progress().empty(); }));
 
         const ULONGLONG before = GetTickCount64();
         updater.stop();
