@@ -46,7 +46,7 @@ int run(DirectDrawFactory& directDraw, const std::wstring& blockerDirectory)
 int runProgram(HINSTANCE instance, DirectDrawFactory& directDraw, const std::wstring& blockerDirectory)
 {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES | ICC_PROGRESS_CLASS};
     InitCommonControlsEx(&controls);
     initializeUiModule(instance);
     const int result = run(directDraw, blockerDirectory);

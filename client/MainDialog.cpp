@@ -113,9 +113,10 @@ MainDialog::MainDialog(AppSettings* settings, DirectDrawFactory& directDraw, con
 
 MainDialog::~MainDialog()
 {
-    // The software updater stops here once it exists. Sharing ends with the
-    // program: the broadcast mutex goes with the window object, before the
-    // overlay reservation ends its blockers and the preview graph goes.
+    m_updater.stop(); // before the update window it reports to goes
+    // Sharing ends with the program: the broadcast mutex goes with the window
+    // object, before the overlay reservation ends its blockers and the preview
+    // graph goes.
     m_broadcastMutex.reset();
     m_browser.detach();
     if (m_trayMenu)
@@ -209,7 +210,9 @@ void MainDialog::onInitDialog()
     // 12. Offline.
     applyLayout();
 
-    // 13. and 14.: the software updater plugs in here; no updater runs yet.
+    // 13. and 14. The updater compares the capture device module's version with the published one.
+    m_updateDialog.create(self);
+    m_updater.start(m_settings->UpdateUrl, findModulePath(kDeviceModuleName), kUpdateInterval, &m_updateDialog);
 }
 
 void MainDialog::onClose()

@@ -8,6 +8,8 @@
 #include "client/ui/BrowserPane.h"
 #include "client/ui/Dialog.h"
 #include "client/ui/Link.h"
+#include "client/update/SoftwareUpdater.h"
+#include "client/update/UpdateDialog.h"
 #include "common/GdiHandles.h"
 #include "common/UniqueHandle.h"
 
@@ -28,6 +30,8 @@ class MainDialog : public Dialog, private BrowserEvents
     static constexpr UINT kTrayMessage = WM_APP + 1000;
     static constexpr UINT kTrayIconId = 1024;
     static constexpr UINT_PTR kRecordingTimer = 1;
+    static constexpr DWORD kUpdateInterval = 3600000;
+    static constexpr const char* kDeviceModuleName = "TavloVirtualVideoDevice.ax";
 
     enum class BalloonKind { Information = 0, Warning = 1, Error = 2, None = 3 };
 
@@ -99,4 +103,7 @@ class MainDialog : public Dialog, private BrowserEvents
     Link m_signOutLink;
     Link m_directoryLink;
     BrowserPane m_browser;
+
+    UpdateDialog m_updateDialog;
+    SoftwareUpdater m_updater;
 };

@@ -47,3 +47,8 @@
 #define IDC_ABOUT_HOME 1023
 #define IDC_ABOUT_VERSION 1029
 #define IDC_ABOUT_BUILD 1030
+
+// The update window.
+#define IDD_UPDATE 216
+#define IDC_UPDATE_PROGRESS 1030
+#define IDC_UPDATE_TEXT 1031

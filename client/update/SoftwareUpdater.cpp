@@ -1,0 +1,53 @@
+#include "client/update/SoftwareUpdater.h"
+
+#include <objbase.h>
+
+SoftwareUpdater::~SoftwareUpdater()
+{
+    stop();
+}
+
+bool SoftwareUpdater::start(const std::string& descriptionUrl, const std::string& modulePath, DWORD interval,
+                            UpdateNotifier* notifier)
+{
+    stop();
+    m_comInitialized = SUCCEEDED(CoInitialize(nullptr));
+    m_thread = std::make_unique<UpdateThread>(descriptionUrl, modulePath, interval, notifier);
+    if (!m_thread->start()) {
+        stop();
+        return false;
+    }
+    if (!m_thread->resume()) {
+        // The thread never ran a line of its body: ending it leaves nothing half done.
+        TerminateThread(m_thread->threadHandle(), 0);
+        stop();
+        return false;
+    }
+    return true;
+}
+
+void SoftwareUpdater::stop()
+{
+    if (m_thread) {
+        m_thread->stop();
+        m_thread->wait(INFINITE);
+        m_thread.reset();
+    }
+    if (m_comInitialized) {
+        CoUninitialize();
+        m_comInitialized = false;
+    }
+}
+
+std::string findModulePath(const char* name)
+{
+    HMODULE module = LoadLibraryA(name);
+    if (module == nullptr)
+        return {};
+    char path[MAX_PATH] = {};
+    const DWORD length = GetModuleFileNameA(module, path, MAX_PATH);
+    FreeLibrary(module);
+    if (length == 0 || length >= MAX_PATH)
+        return {};
+    return std::string(path, length);
+}
