@@ -30,8 +30,14 @@ void SoftwareUpdater::stop()
 {
     if (m_thread) {
         m_thread->stop();
-        m_thread->wait(INFINITE);
-        m_thread.reset();
+        // A pending question and a live download end at once. A read that the
+        // network stack never returns from cannot be interrupted: the thread
+        // is then left to the end of the process rather than hang the exit;
+        // its object stays allocated so that it never runs on freed memory.
+        if (m_thread->wait(kStopWaitMs) == WAIT_OBJECT_0)
+            m_thread.reset();
+        else
+            static_cast<void>(m_thread.release());
     }
     if (m_comInitialized) {
         CoUninitialize();

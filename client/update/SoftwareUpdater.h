@@ -24,8 +24,13 @@ class SoftwareUpdater
     // False when the thread could not be started.
     bool start(const std::string& descriptionUrl, const std::string& modulePath, DWORD interval,
                UpdateNotifier* notifier);
+    // How long stop waits for the thread before it leaves it to the
+    // process's end.
+    static constexpr DWORD kStopWaitMs = 10000;
+
     // Ends the thread (a pending question and a running download end
-    // promptly) and waits for it. Nothing happens when none runs.
+    // promptly) and waits for it, at most kStopWaitMs. Nothing happens when
+    // none runs.
     void stop();
     bool running() const { return m_thread != nullptr; }
 

@@ -163,4 +163,20 @@ TEST_F(UpdateProcessTest, ExitDuringADownloadEndsTheClientWithoutAnInstaller)
     EXPECT_FALSE(fileExists(m_marker));
 }
 
+TEST_F(UpdateProcessTest, ExitWhileTheServerStallsTheDownloadEndsTheClient)
+{
+    // The first kilobyte, then nothing for ten minutes: a read that does not
+    // return. The exit leaves that thread to the process's end.
+    publish("chunk=1024&pause=600000");
+    const auto [update, box] = startUntilAsked();
+    ASSERT_NE(box, nullptr);
+    answer(box, IDYES);
+    ASSERT_TRUE(waitFor([&] { return IsWindowVisible(update) != FALSE; }));
+    quit(m_main);
+    // Only catches a hang: the stalled download never ends by itself.
+    EXPECT_TRUE(m_client.waitForExit(60000).has_value());
+    Sleep(500);
+    EXPECT_FALSE(fileExists(m_marker));
+}
+
 } // namespace
