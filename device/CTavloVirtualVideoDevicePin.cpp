@@ -7,12 +7,12 @@
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
 #include "device/ITavloVirtualVideoDevice.h"
-#include "device/MirrorDriverCapturer.h"
 #include "device/ResolutionTable.h"
 #include "device/VideoFormats.h"
 #include "device/baseclasses/CAutoLock.h"
 #include "device/baseclasses/MediaTypeHelpers.h"
 #include "device/baseclasses/ServerRegistration.h"
+#include "device/capture/MirrorDriverCapturer.h"
 #include "device/logger/Logger.h"
 
 #include <mmsystem.h>
