@@ -1,12 +1,12 @@
 #include "device/CTavloVirtualVideoDevicePin.h"
 
 #include "common/GdiHandles.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
 #include "device/ComBoundary.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
-#include "device/ITavloVirtualVideoDevice.h"
 #include "device/ResolutionTable.h"
 #include "device/VideoFormats.h"
 #include "device/baseclasses/CAutoLock.h"

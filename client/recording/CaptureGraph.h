@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DeviceContract.h"
+
 #include <dshow.h>
 #include <wrl/client.h>
 
@@ -14,9 +16,7 @@
 class CaptureGraph
 {
   public:
-    static constexpr const char* DefaultVideoDeviceName = "Tavlo Virtual Video Device";
-
-    explicit CaptureGraph(std::string wantedVideoDeviceName = DefaultVideoDeviceName);
+    explicit CaptureGraph(std::string wantedVideoDeviceName = DeviceFriendlyNameA);
     CaptureGraph(const CaptureGraph&) = delete;
     CaptureGraph& operator=(const CaptureGraph&) = delete;
     ~CaptureGraph();
