@@ -179,11 +179,14 @@ STDMETHODIMP CTavloVirtualVideoDevice::GetPages(CAUUID* pPages)
     return GuardComCall([&] {
         if (pPages == nullptr)
             return E_POINTER;
-        // The capture page does not show in the platform's property frame
-        // yet (the frame stays empty and cannot be closed): naming it would
-        // break every program's settings button.
         pPages->cElems = 0;
         pPages->pElems = nullptr;
+        auto* ids = static_cast<GUID*>(CoTaskMemAlloc(sizeof(GUID)));
+        if (ids == nullptr)
+            return E_OUTOFMEMORY;
+        ids[0] = CLSID_TavloVirtualVideoDeviceProperties;
+        pPages->cElems = 1;
+        pPages->pElems = ids;
         return S_OK;
     });
 }

@@ -1,18 +1,18 @@
 #include "device/CTavloVirtualVideoDevicePin.h"
 
 #include "common/GdiHandles.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
 #include "device/ComBoundary.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
-#include "common/ITavloVirtualVideoDevice.h"
-#include "device/MirrorDriverCapturer.h"
 #include "device/ResolutionTable.h"
 #include "device/VideoFormats.h"
 #include "device/baseclasses/CAutoLock.h"
 #include "device/baseclasses/MediaTypeHelpers.h"
 #include "device/baseclasses/ServerRegistration.h"
+#include "device/capture/MirrorDriverCapturer.h"
 #include "device/logger/Logger.h"
 
 #include <mmsystem.h>

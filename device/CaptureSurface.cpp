@@ -94,3 +94,14 @@ void CaptureSurface::copyTo(BYTE* pixels) const
     GdiFlush();
     std::memcpy(pixels, m_bits, m_bytes);
 }
+
+void CaptureSurface::copyTopRowFirstTo(BYTE* pixels) const
+{
+    GdiFlush();
+    const int rows = height();
+    const size_t row = m_bytes / static_cast<size_t>(rows);
+    const auto* bits = static_cast<const BYTE*>(m_bits);
+    // The section is bottom-up: its last row in memory is the picture's top.
+    for (int i = 0; i < rows; ++i)
+        std::memcpy(pixels + static_cast<size_t>(i) * row, bits + static_cast<size_t>(rows - 1 - i) * row, row);
+}

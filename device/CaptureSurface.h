@@ -31,6 +31,9 @@ class CaptureSurface
     void clearOutside(const RECT& covered);
     // Copies the picture into a bottom-up frame buffer of the surface's format.
     void copyTo(BYTE* pixels) const;
+    // Copies the picture's rows top row first, so that a picture painted
+    // upside down arrives upright in a bottom-up frame buffer.
+    void copyTopRowFirstTo(BYTE* pixels) const;
 
   private:
     CaptureSurface(const BITMAPINFOHEADER& header, const DWORD masks[3]);

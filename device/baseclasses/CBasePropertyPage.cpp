@@ -2,6 +2,9 @@
 
 #include "device/baseclasses/ModuleInstance.h"
 
+#include <commctrl.h>
+#include <prsht.h>
+
 #include <cwchar>
 #include <new>
 
@@ -35,6 +38,7 @@ CBasePropertyPage::CBasePropertyPage(LPCTSTR pName, LPUNKNOWN pUnk, int dialogId
 
 CBasePropertyPage::~CBasePropertyPage()
 {
+    unwatchHost();
     if (m_hwnd) {
         SetWindowLongPtrW(m_hwnd, DWLP_USER, 0);
         DestroyWindow(m_hwnd);
@@ -76,6 +80,36 @@ INT_PTR CALLBACK CBasePropertyPage::DialogProc(HWND hwnd, UINT uMsg, WPARAM wPar
     } catch (...) {
         return FALSE;
     }
+}
+
+// A frame built on a property sheet tells the window that holds each page of
+// OK and Apply with PSN_APPLY. Some frames (Wine's) stop there and never call
+// IPropertyPage::Apply, so the page applies itself when its host hears it; a
+// frame that calls Apply afterwards finds the page clean.
+LRESULT CALLBACK CBasePropertyPage::HostProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                             DWORD_PTR data)
+{
+    if (uMsg == WM_NOTIFY && lParam) {
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        auto* page = reinterpret_cast<CBasePropertyPage*>(data);
+        if (header->code == static_cast<UINT>(PSN_APPLY) && header->hwndFrom == GetParent(hwnd) && page->m_bDirty)
+            page->Apply();
+    }
+    return DefSubclassProc(hwnd, uMsg, wParam, lParam);
+}
+
+void CBasePropertyPage::watchHost(HWND host)
+{
+    if (host && SetWindowSubclass(host, &CBasePropertyPage::HostProc, reinterpret_cast<UINT_PTR>(this),
+                                  reinterpret_cast<DWORD_PTR>(this)))
+        m_host = host;
+}
+
+void CBasePropertyPage::unwatchHost()
+{
+    if (m_host)
+        RemoveWindowSubclass(m_host, &CBasePropertyPage::HostProc, reinterpret_cast<UINT_PTR>(this));
+    m_host = nullptr;
 }
 
 void CBasePropertyPage::MarkDirty()
@@ -120,6 +154,7 @@ STDMETHODIMP CBasePropertyPage::Activate(HWND hwndParent, LPCRECT prect, BOOL)
             m_hwnd = m_Dlg = nullptr;
             return hr;
         }
+        watchHost(hwndParent);
         Move(prect);
         return Show(SW_SHOWNORMAL);
     });
@@ -131,6 +166,7 @@ STDMETHODIMP CBasePropertyPage::Deactivate()
         return E_UNEXPECTED;
     // A page that refuses (unapplied edits) loses its dialog all the same.
     Guarded([&] { return OnDeactivate(); });
+    unwatchHost();
     const HWND dialog = m_hwnd;
     m_hwnd = m_Dlg = nullptr;
     DestroyWindow(dialog);

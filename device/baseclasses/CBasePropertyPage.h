@@ -43,7 +43,7 @@ class CBasePropertyPage : public IPropertyPage, public CUnknown
     STDMETHODIMP IsPageDirty() override;
     STDMETHODIMP Apply() override;
     STDMETHODIMP Help(LPCOLESTR) override { return E_NOTIMPL; }
-    STDMETHODIMP TranslateAccelerator(MSG*) override { return E_NOTIMPL; }
+    STDMETHODIMP TranslateAccelerator(MSG* pMsg) override { return pMsg ? E_NOTIMPL : E_POINTER; }
 
     // The dialog, while the page is active.
     HWND Window() const { return m_Dlg; }
@@ -59,8 +59,12 @@ class CBasePropertyPage : public IPropertyPage, public CUnknown
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK HostProc(HWND hwnd, UINT uMsg, WPARAM wParam, LPARAM lParam, UINT_PTR id, DWORD_PTR data);
+    void watchHost(HWND host);
+    void unwatchHost();
     SIZE dialogSize() const;
 
+    HWND m_host = nullptr; // the frame's window that holds the dialog, while active
     int m_DialogId;
     int m_TitleId;
     BOOL m_bObjectSet = FALSE;

@@ -9,8 +9,10 @@
 #include "device/ConfigurationUpdateThread.h"
 #include "common/ITavloVirtualVideoDevice.h"
 #include "device/ResolutionTable.h"
+#include "device/resource.h"
 #include "tests/client/ui/MessagePump.h"
 #include "tests/device/module/DeviceRegistration.h"
+#include "tests/support/PropertyFrameDriver.h"
 #include "tests/support/TempDirectory.h"
 #include "tests/support/VideoInputDevices.h"
 
@@ -280,68 +282,59 @@ TEST_F(CaptureGraphTest, PinPropertiesReachTheDeviceAndTheSavedConfigurationIsAn
     EXPECT_EQ(stored(L"IsPromoUser"), std::optional<DWORD>(0));
 }
 
-struct OwnedWindowSearch {
-    HWND owner;
-    HWND found;
-};
-
-BOOL CALLBACK MatchOwnedWindow(HWND window, LPARAM data)
+// The settings button's frame on the device of the preview graph, driven as a
+// user would from another thread: the page's controls show inside the frame,
+// and each way of ending it ends it; only OK saves the edit ("Best quality").
+TEST_F(CaptureGraphTest, DevicePropertiesShowInAFrameNamedAfterTheFilterThatOnlyOkApplies)
 {
-    auto* search = reinterpret_cast<OwnedWindowSearch*>(data);
-    if (GetWindow(window, GW_OWNER) != search->owner || !IsWindowVisible(window))
-        return TRUE;
-    search->found = window;
-    return FALSE;
-}
+    enum Ending { Ok, Cancel, Close };
+    const struct {
+        const char* what;
+        Ending ending;
+        DWORD storedOptimization;
+    } cases[] = {
+        {"OK", Ok, 1},
+        {"Cancel", Cancel, 0},
+        {"closing the window", Close, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        store(L"CaptureOptimization", 0);
+        CaptureGraph graph;
+        ASSERT_TRUE(graph.build(m_host));
 
-// A visible top-level window with that owner, or null.
-HWND VisibleWindowOwnedBy(HWND owner)
-{
-    OwnedWindowSearch search = {owner, nullptr};
-    EnumWindows(&MatchOwnedWindow, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
-TEST_F(CaptureGraphTest, DevicePropertiesShowInAFrameOwnedByTheWindowAndNamedAfterTheFilter)
-{
-    CaptureGraph graph;
-    ASSERT_TRUE(graph.build(m_host));
-    ComPtr<ISpecifyPropertyPages> specify;
-    ASSERT_EQ(graph.videoDevice()->QueryInterface(IID_PPV_ARGS(&specify)), S_OK);
-    CAUUID pages = {0, nullptr};
-    ASSERT_EQ(specify->GetPages(&pages), S_OK);
-    CoTaskMemFree(pages.pElems);
-    if (pages.cElems == 0) {
-        // Nothing to show: no frame at all, rather than an empty one.
-        EXPECT_FALSE(showFilterProperties(m_host, graph.videoDevice()));
-        EXPECT_EQ(VisibleWindowOwnedBy(m_host), nullptr);
-        GTEST_SKIP() << "the device offers no property page yet";
-    }
-
-    // Closes the first window the frame shows and tells its caption.
-    std::wstring caption;
-    std::atomic<bool> done{false};
-    const HWND owner = m_host;
-    std::thread closer([&] {
-        const ULONGLONG end = GetTickCount64() + 30000;
-        while (!done && GetTickCount64() < end) {
-            const HWND frame = VisibleWindowOwnedBy(owner);
-            if (frame) {
-                wchar_t text[256] = {};
-                GetWindowTextW(frame, text, 256);
-                caption = text;
-                PostMessageW(frame, WM_COMMAND, IDCANCEL, 0);
-                done = true;
+        std::atomic<bool> frameEnded{false};
+        std::wstring caption;
+        bool controlsShown = false;
+        std::thread user([&] {
+            PropertyFrameDriver frame;
+            if (!frame.waitForFrame(IDC_BEST_QUALITY))
                 return;
+            caption = frame.caption();
+            controlsShown = frame.showsControl(IDC_ENTIRE_DESKTOP) && frame.showsControl(IDC_RESOLUTION) &&
+                            frame.showsControl(IDC_FRAME_RATE) && frame.showsControl(IDC_BEST_QUALITY);
+            frame.click(IDC_BEST_QUALITY);
+            switch (c.ending) {
+            case Ok:
+                frame.pressOk();
+                break;
+            case Cancel:
+                frame.pressCancel();
+                break;
+            case Close:
+                frame.close();
+                break;
             }
-            Sleep(50);
-        }
-    });
-    const bool shown = showFilterProperties(m_host, graph.videoDevice());
-    done = true;
-    closer.join();
-    EXPECT_TRUE(shown);
-    EXPECT_NE(caption.find(L"Video Capture Device"), std::wstring::npos) << Narrow(caption);
+            frameEnded = frame.waitUntilGone();
+        });
+        const bool shown = showFilterProperties(m_host, graph.videoDevice());
+        user.join();
+        EXPECT_TRUE(shown);
+        EXPECT_TRUE(frameEnded);
+        EXPECT_TRUE(controlsShown);
+        EXPECT_NE(caption.find(L"Video Capture Device"), std::wstring::npos) << Narrow(caption);
+        EXPECT_EQ(stored(L"CaptureOptimization"), std::optional<DWORD>(c.storedOptimization));
+    }
 }
 
 TEST(RecordingProfiles, FilesThatHoldNoProfileAreLeftOut)

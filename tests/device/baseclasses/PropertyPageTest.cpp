@@ -2,13 +2,18 @@
 // with a small dialog of this program's resources, on a real parent window.
 #include "device/baseclasses/CBasePropertyPage.h"
 #include "tests/support/ComScope.h"
+#include "tests/support/PropertyFrameDriver.h"
 
 #include <gtest/gtest.h>
 
 #include <wrl/client.h>
 
+#include <olectl.h>
+
 #include <algorithm>
+#include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -34,6 +39,7 @@ class TestPage : public CBasePropertyPage
     explicit TestPage(Journal& journal) : CBasePropertyPage(NAME("Test page"), nullptr, DialogId, TitleId), m_j(journal)
     {
     }
+    ~TestPage() override { m_j.calls.push_back("destroyed"); }
     HRESULT OnConnect(IUnknown* object) override
     {
         m_j.calls.push_back("connect");
@@ -253,6 +259,107 @@ TEST_F(PropertyPageBase, ReleasingAnActivePageDestroysItsDialog)
     page.Reset();
     EXPECT_FALSE(IsWindow(created));
     EXPECT_EQ(site.refs, 1u);
+}
+
+// Serves the test page to the platform's property frame of this process.
+class TestPageFactory : public IClassFactory
+{
+  public:
+    explicit TestPageFactory(Journal& journal) : m_j(journal) {}
+    STDMETHODIMP QueryInterface(REFIID riid, void** ppv) override
+    {
+        if (riid == IID_IUnknown || riid == IID_IClassFactory) {
+            *ppv = static_cast<IClassFactory*>(this);
+            return S_OK;
+        }
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    STDMETHODIMP_(ULONG) AddRef() override { return 2; }
+    STDMETHODIMP_(ULONG) Release() override { return 1; }
+    STDMETHODIMP CreateInstance(IUnknown* outer, REFIID riid, void** ppv) override
+    {
+        if (outer)
+            return CLASS_E_NOAGGREGATION;
+        auto* object = new TestPage(m_j);
+        object->NonDelegatingAddRef();
+        const HRESULT hr = object->NonDelegatingQueryInterface(riid, ppv);
+        object->NonDelegatingRelease();
+        return hr;
+    }
+    STDMETHODIMP LockServer(BOOL) override { return S_OK; }
+
+  private:
+    Journal& m_j;
+};
+
+// {3C7E1B0A-5D2F-4E8B-9A61-2F0D4C8B7E15}
+const CLSID CLSID_TestPage = {0x3c7e1b0a, 0x5d2f, 0x4e8b, {0x9a, 0x61, 0x2f, 0x0d, 0x4c, 0x8b, 0x7e, 0x15}};
+
+// The page in the platform's frame, opened on its own thread as a program's
+// settings button does: the page's controls show, and each way of ending the
+// frame ends it, OK with the edit applied and the others without.
+TEST(PropertyPageInPlatformFrame, ShowsThePageAndEndsWithOkApplyingAndCancelOrCloseDropping)
+{
+    enum Ending { Ok, Cancel, Close };
+    const struct {
+        const char* what;
+        Ending ending;
+        bool applies;
+    } cases[] = {
+        {"OK", Ok, true},
+        {"Cancel", Cancel, false},
+        {"closing the window", Close, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Journal journal;
+        TestPageFactory factory(journal);
+        CountingSite edited;
+        std::atomic<bool> ended{false};
+        HRESULT shown = E_PENDING;
+        std::thread frameThread([&] {
+            CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+            DWORD cookie = 0;
+            if (SUCCEEDED(CoRegisterClassObject(CLSID_TestPage, &factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE,
+                                                &cookie))) {
+                IUnknown* objects[] = {&edited};
+                CLSID pages[] = {CLSID_TestPage};
+                shown = OleCreatePropertyFrame(nullptr, 0, 0, L"Edited", 1, objects, 1, pages, 0, 0, nullptr);
+                CoRevokeClassObject(cookie);
+            }
+            CoUninitialize();
+            ended = true;
+        });
+
+        PropertyFrameDriver frame;
+        const bool found = frame.waitForFrame(CheckId);
+        EXPECT_TRUE(found) << "no frame showed the page";
+        if (found) {
+            EXPECT_TRUE(frame.showsControl(CheckId));
+            frame.click(CheckId);
+            switch (c.ending) {
+            case Ok:
+                frame.pressOk();
+                break;
+            case Cancel:
+                frame.pressCancel();
+                break;
+            case Close:
+                frame.close();
+                break;
+            }
+            EXPECT_TRUE(frame.waitUntilGone()) << "the frame did not end";
+        }
+        frameThread.join();
+        EXPECT_TRUE(ended);
+        EXPECT_EQ(shown, S_OK);
+        EXPECT_EQ(journal.connected, &edited);
+        EXPECT_EQ(std::count(journal.calls.begin(), journal.calls.end(), "apply"), c.applies ? 1 : 0);
+        EXPECT_EQ(std::count(journal.calls.begin(), journal.calls.end(), "deactivate"), 1);
+        ASSERT_FALSE(journal.calls.empty());
+        EXPECT_EQ(journal.calls.back(), "destroyed") << "the frame released the page";
+    }
 }
 
 } // namespace

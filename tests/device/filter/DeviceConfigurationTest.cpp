@@ -43,15 +43,17 @@ class DeviceConfiguration : public DeviceTest
     }
 };
 
-TEST_F(DeviceConfiguration, NamesNoPropertyPage)
+TEST_F(DeviceConfiguration, NamesItsPropertyPage)
 {
     createDevice();
     ComPtr<ISpecifyPropertyPages> pages;
     ASSERT_EQ(filter.As(&pages), S_OK);
     CAUUID ids = {5, reinterpret_cast<GUID*>(1)};
     ASSERT_EQ(pages->GetPages(&ids), S_OK);
-    EXPECT_EQ(ids.cElems, 0u);
-    EXPECT_EQ(ids.pElems, nullptr);
+    ASSERT_EQ(ids.cElems, 1u);
+    ASSERT_NE(ids.pElems, nullptr);
+    EXPECT_EQ(ids.pElems[0], CLSID_TavloVirtualVideoDeviceProperties);
+    CoTaskMemFree(ids.pElems);
     EXPECT_EQ(pages->GetPages(nullptr), E_POINTER);
 }
 
