@@ -10,6 +10,9 @@ packages=(
   xvfb xauth
   libboost-dev googletest
   python3 openssl
+  # Recording tests: an audio server whose null sink Wine lists as an audio
+  # input, and the host's ffprobe that reads the recorded files.
+  pulseaudio ffmpeg
 )
 
 missing=()
