@@ -51,6 +51,10 @@ class MainDialog : public Dialog, private BrowserEvents
     void onAbout();
     void onExit();
     LRESULT onTray(LPARAM lParam);
+    void onRecord();
+    void onRecordTimer();
+    bool recording() const;
+    void setRecordingState(int state);
 
     void handleSignInResult(int result);
     void applyLayout();
@@ -72,6 +76,10 @@ class MainDialog : public Dialog, private BrowserEvents
     std::unique_ptr<WebSession> m_session;
     UniqueHandle m_broadcastMutex;
     std::wstring m_recordingDirectory;
+    // The file of the last started recording, and the tick count of the
+    // last change of the recording state.
+    std::string m_recordedFile;
+    DWORD m_recordingStateTick = 0;
 
     bool m_signedIn = false;
     bool m_broadcasting = false;

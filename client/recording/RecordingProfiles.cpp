@@ -174,8 +174,12 @@ HRESULT loadProfileFiles(const std::wstring& directory, std::vector<RecordingPro
         DWORD read = 0;
         if (!ReadFile(file.get(), text.data(), entry.nFileSizeLow, &read, nullptr) || read != entry.nFileSizeLow)
             continue;
+        // A byte-order mark in front of the text is not part of the profile.
+        const wchar_t* data = text.c_str();
+        if (*data == 0xFEFF)
+            ++data;
         ComPtr<IWMProfile> profile;
-        hr = manager->LoadProfileByData(text.c_str(), &profile);
+        hr = manager->LoadProfileByData(data, &profile);
         if (FAILED(hr) || !profile)
             continue;
         profiles.push_back({profileName(profile.Get()), profile});
