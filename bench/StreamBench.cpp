@@ -7,7 +7,7 @@
 #include "common/RegistryKey.h"
 #include "common/UniqueHandle.h"
 #include "device/CTavloVirtualVideoDevice.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "device/baseclasses/CFactoryTemplate.h"
 #include "tests/device/filter/DeviceGraph.h"
 #include "tests/support/TestWindow.h"
@@ -47,9 +47,9 @@ struct Run {
 // broadcasts as a promotional account (screen picture with the banner).
 bool stream(DWORD fps, int frames, Run& result)
 {
-    RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     {
-        const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        const RegistryKey key = RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         key.writeDword(L"CaptureFPS", fps);
         key.writeDword(L"IsPromoUser", 1);
     }
@@ -120,6 +120,6 @@ int wmain(int argc, wchar_t** argv)
                 fast.start.gdiObjects == 0 && fast.end.gdiObjects == 0
                     ? " (GetGuiResources returns 0 under Wine: not counted here)"
                     : "");
-    RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     return 0;
 }

@@ -2,7 +2,11 @@
 
 #include "client/AppSettings.h"
 #include "client/MainDialog.h"
+#include "client/ui/UiModule.h"
 #include "common/UniqueHandle.h"
+
+#include <commctrl.h>
+#include <objbase.h>
 
 bool bringFirstCopyForward(const std::string& appName)
 {
@@ -17,7 +21,7 @@ bool bringFirstCopyForward(const std::string& appName)
     return true;
 }
 
-int run()
+int run(DirectDrawFactory& directDraw, const std::wstring& blockerDirectory)
 {
     AppSettings settings;
     settings.load();
@@ -32,9 +36,22 @@ int run()
 
     INT_PTR result = 0;
     {
-        MainDialog mainWindow(&settings);
+        MainDialog mainWindow(&settings, directDraw, blockerDirectory);
         result = mainWindow.doModal(GetActiveWindow());
         settings.save();
     }
     return static_cast<int>(result);
+}
+
+int runProgram(HINSTANCE instance, DirectDrawFactory& directDraw, const std::wstring& blockerDirectory)
+{
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_BAR_CLASSES};
+    InitCommonControlsEx(&controls);
+    initializeUiModule(instance);
+    const int result = run(directDraw, blockerDirectory);
+    releaseUiModule(instance);
+    if (SUCCEEDED(com))
+        CoUninitialize();
+    return result;
 }

@@ -10,7 +10,7 @@
 #include "client/recording/RecordingProfiles.h"
 #include "client/resource.h"
 #include "client/ui/ShellOpener.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 
 #include <shlobj.h>
 
@@ -75,8 +75,9 @@ int CALLBACK folderBrowserCallback(HWND window, UINT message, LPARAM, LPARAM sta
 
 } // namespace
 
-MainDialog::MainDialog(AppSettings* settings)
-    : Dialog(IDD_MAIN), m_settings(settings), m_recordingDirectory(videoFolder()), m_browser(*this)
+MainDialog::MainDialog(AppSettings* settings, DirectDrawFactory& directDraw, const std::wstring& blockerDirectory)
+    : Dialog(IDD_MAIN), m_settings(settings), m_overlays(directDraw, blockerDirectory),
+      m_recordingDirectory(videoFolder()), m_browser(*this)
 {
     checkUserKeyContainer();
 
@@ -119,7 +120,8 @@ MainDialog::MainDialog(AppSettings* settings)
 MainDialog::~MainDialog()
 {
     // The software updater stops here once it exists. Sharing ends with the
-    // program: the broadcast mutex goes with the window object.
+    // program: the broadcast mutex goes with the window object, before the
+    // overlay reservation ends its blockers and the preview graph goes.
     m_broadcastMutex.reset();
     m_browser.detach();
     if (m_trayMenu)
@@ -195,7 +197,7 @@ void MainDialog::onInitDialog()
     for (const std::string& name : m_graph.videoDeviceNames())
         SendMessageA(list, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
     const LRESULT selected = SendMessageA(list, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
-                                          reinterpret_cast<LPARAM>(CaptureGraph::DefaultVideoDeviceName));
+                                          reinterpret_cast<LPARAM>(DeviceFriendlyNameA));
     if (selected != CB_ERR)
         SendMessageA(list, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
     EnableWindow(list, FALSE);
@@ -324,7 +326,7 @@ void MainDialog::onSwitchClick()
         if (m_settings->IsCuriousInConfirmations && !confirm("Do You want to start broadcasting?"))
             return;
         m_broadcasting = true;
-        m_broadcastMutex.reset(CreateMutexW(nullptr, TRUE, kBroadcastMutexName));
+        m_broadcastMutex.reset(CreateMutexW(nullptr, TRUE, BroadcastMutexName));
         applyLayout();
         m_switchOn = true;
         showSwitch(true);

@@ -2,6 +2,7 @@
 
 #include "client/AppSettings.h"
 #include "client/WebSession.h"
+#include "client/overlay/OverlayReserver.h"
 #include "client/recording/CaptureGraph.h"
 #include "client/ui/BrowserEvents.h"
 #include "client/ui/BrowserPane.h"
@@ -24,18 +25,17 @@
 class MainDialog : public Dialog, private BrowserEvents
 {
   public:
-    // Held while the user broadcasts; every device instance of the logon
-    // session delivers the screen while it exists.
-    static constexpr const wchar_t* kBroadcastMutexName = L"B9ED22D2-361A-0000-C092-6AF3EA676D48";
     static constexpr UINT kTrayMessage = WM_APP + 1000;
     static constexpr UINT kTrayIconId = 1024;
     static constexpr UINT_PTR kRecordingTimer = 1;
 
     enum class BalloonKind { Information = 0, Warning = 1, Error = 2, None = 3 };
 
-    // The settings are not owned and must outlive the window. Performs the
-    // key-container check.
-    explicit MainDialog(AppSettings* settings);
+    // The settings are not owned and must outlive the window. Reserves the
+    // overlays of the card that `directDraw` reaches, starting blockers from
+    // `blockerDirectory`, then performs the key-container check.
+    explicit MainDialog(AppSettings* settings, DirectDrawFactory& directDraw = systemDirectDrawFactory(),
+                        const std::wstring& blockerDirectory = OverlayReserver::programDirectory());
     ~MainDialog() override;
 
   private:
@@ -71,9 +71,13 @@ class MainDialog : public Dialog, private BrowserEvents
 
     AppSettings* m_settings;
     CaptureGraph m_graph;
-    // The overlay reservation plugs in here: the reserver is constructed
-    // with the window and holds overlays for as long as it lives.
+    // Constructed with the window object, before the window exists, and
+    // held until the object goes: players stay out of hardware overlays
+    // while the client runs.
+    OverlayReserver m_overlays;
     std::unique_ptr<WebSession> m_session;
+    // BroadcastMutex, held while the user broadcasts: every device instance
+    // of the logon session delivers the screen while it exists.
     UniqueHandle m_broadcastMutex;
     std::wstring m_recordingDirectory;
     // The file of the last started recording, and the tick count of the

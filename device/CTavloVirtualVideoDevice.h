@@ -2,7 +2,7 @@
 
 #include "device/ConfigurationUpdateThread.h"
 #include "device/GuardedConfiguration.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "device/baseclasses/CMediaType.h"
 #include "device/baseclasses/CPersistStream.h"
 #include "device/baseclasses/CSource.h"

@@ -6,7 +6,7 @@
 #include "device/ComBoundary.h"
 #include "device/FrameTiming.h"
 #include "device/GDIWindowCapturer.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "device/MirrorDriverCapturer.h"
 #include "device/ResolutionTable.h"
 #include "device/VideoFormats.h"

@@ -6,8 +6,6 @@
 #include <cstring>
 #include <optional>
 
-const wchar_t* const CaptureConfiguration::KeyPath = L"Software\\Tavlo\\Tavlo Virtual Video Device";
-
 std::int64_t FrameDuration(DWORD framesPerSecond)
 {
     if (framesPerSecond == 0)
@@ -36,8 +34,6 @@ void NormalizeConfigurationValues(CaptureConfigurationValues& values)
 
 namespace
 {
-
-const wchar_t ChangeCountName[] = L"ConfigurationChangeCount";
 
 CaptureConfigurationValues defaultValues()
 {
@@ -77,7 +73,7 @@ template <typename T> void writeValue(const std::wstring& keyPath, const wchar_t
 
 } // namespace
 
-CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyPath(KeyPath)
+CaptureConfiguration::CaptureConfiguration() : m_values(defaultValues()), m_keyPath(DeviceRegistryKeyPath)
 {
 }
 
@@ -136,10 +132,10 @@ bool CaptureConfiguration::Save() const
 DWORD ReadConfigurationChangeCount() noexcept
 {
     HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, DeviceRegistryKeyPath, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return 0;
     DWORD count = 0, size = sizeof(count);
-    if (RegQueryValueExW(key, ChangeCountName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
+    if (RegQueryValueExW(key, ConfigurationChangeCountValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
             ERROR_SUCCESS ||
         size != sizeof(count))
         count = 0;
@@ -150,15 +146,15 @@ DWORD ReadConfigurationChangeCount() noexcept
 void AdvanceConfigurationChangeCount() noexcept
 {
     HKEY key = nullptr;
-    if (RegCreateKeyExW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath, 0, nullptr, 0,
+    if (RegCreateKeyExW(HKEY_CURRENT_USER, DeviceRegistryKeyPath, 0, nullptr, 0,
                         KEY_QUERY_VALUE | KEY_SET_VALUE, nullptr, &key, nullptr) != ERROR_SUCCESS)
         return;
     DWORD count = 0, size = sizeof(count);
-    if (RegQueryValueExW(key, ChangeCountName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
+    if (RegQueryValueExW(key, ConfigurationChangeCountValueName, nullptr, nullptr, reinterpret_cast<BYTE*>(&count), &size) !=
             ERROR_SUCCESS ||
         size != sizeof(count))
         count = 0;
     ++count;
-    RegSetValueExW(key, ChangeCountName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof(count));
+    RegSetValueExW(key, ConfigurationChangeCountValueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&count), sizeof(count));
     RegCloseKey(key);
 }

@@ -1,47 +1,12 @@
 #pragma once
 
+#include "common/ITavloVirtualVideoDevice.h"
+
 #include <windows.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
-
-// What the device shares: values of CaptureConfiguration::CaptureType.
-namespace CaptureType
-{
-enum : LONG {
-    EntireDesktop = 0,
-    PrimaryDisplay = 1,
-    RectangularArea = 2,
-    CursorTracking = 3,
-    Window = 4,
-    StreamingVideo = 5,
-};
-}
-
-// Values of CaptureOptimization; any other value behaves like BestPerformance.
-namespace CaptureOptimization
-{
-enum : DWORD {
-    BestPerformance = 0,
-    BestQuality = 1,
-};
-}
-
-// The twelve 32-bit values of a device instance's configuration, in their
-// fixed order: the block that the filter's configuration interface copies.
-struct CaptureConfigurationValues {
-    DWORD WindowShared; // window handle as its 32-bit value
-    RECT CaptureRect;
-    LONG CaptureType;
-    BOOL ShowCursor;
-    BOOL HighlightCursor;
-    LONG CaptureResolutionIndex;
-    DWORD CaptureFPS;
-    BOOL IsPromoUser;
-    DWORD CaptureOptimization;
-};
-static_assert(sizeof(CaptureConfigurationValues) == 48, "the configuration block is twelve 32-bit values");
 
 // A window handle stored as its 32-bit value (sign-extended on 64-bit Windows), and back.
 HWND WindowFromConfigurationValue(DWORD value);
@@ -68,8 +33,6 @@ void AdvanceConfigurationChangeCount() noexcept;
 class CaptureConfiguration
 {
   public:
-    static const wchar_t* const KeyPath;
-
     // Built-in defaults; Load reads the stored values.
     CaptureConfiguration();
 

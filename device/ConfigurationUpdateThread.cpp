@@ -6,8 +6,6 @@
 
 #include <mmsystem.h>
 
-const wchar_t* const ConfigurationChangedEventName = L"D0A7BBFB-0B51-440d-8935-C4B24FE70D66";
-
 namespace
 {
 constexpr DWORD PulseFollowsCountMs = 50;

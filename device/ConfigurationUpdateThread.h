@@ -1,12 +1,10 @@
 #pragma once
 
 #include "common/CWinThread.h"
+#include "common/DeviceContract.h"
 #include "device/IConfigurationUpdateNotifier.h"
 
 #include <windows.h>
-
-// Name of the manual-reset event that an instance pulses after saving its configuration.
-extern const wchar_t* const ConfigurationChangedEventName;
 
 // Waits for configuration-change pulses in 50 ms slices and tells its
 // notifier, at most once every 200 ms: a save announced sooner is reloaded

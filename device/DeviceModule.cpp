@@ -1,6 +1,7 @@
 // The device module's class factory table and self-registration as a video
 // input device.
 
+#include "common/DeviceContract.h"
 #include "device/CTavloVirtualVideoDevice.h"
 #include "device/baseclasses/CClassFactory.h"
 #include "device/baseclasses/ServerRegistration.h"
@@ -11,13 +12,12 @@
 namespace
 {
 
-WCHAR DeviceName[] = L"Tavlo Virtual Video Device";
 WCHAR OutputPinName[] = L"Output";
 const WCHAR PropertyPageName[] = L"Tavlo Virtual Video Device Properties Page";
 
 const AMOVIESETUP_MEDIATYPE OutputTypes[] = {{&MEDIATYPE_Video, &GUID_NULL}};
 const AMOVIESETUP_PIN OutputPins[] = {{OutputPinName, FALSE, TRUE, FALSE, FALSE, &GUID_NULL, nullptr, 1, OutputTypes}};
-const AMOVIESETUP_FILTER DeviceSetup = {&CLSID_TavloVirtualVideoDevice, DeviceName, MERIT_DO_NOT_USE, 1, OutputPins};
+const AMOVIESETUP_FILTER DeviceSetup = {&CLSID_TavloVirtualVideoDevice, DeviceFriendlyName, MERIT_DO_NOT_USE, 1, OutputPins};
 
 REGFILTER2 videoInputRegistration()
 {
@@ -32,7 +32,7 @@ REGFILTER2 videoInputRegistration()
 } // namespace
 
 CFactoryTemplate g_Templates[] = {
-    {DeviceName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},
+    {DeviceFriendlyName, &CLSID_TavloVirtualVideoDevice, CTavloVirtualVideoDevice::CreateInstance, nullptr, &DeviceSetup},
     {PropertyPageName, &CLSID_TavloVirtualVideoDeviceProperties, CTavloVirtualVideoDeviceProperties::CreateInstance,
      nullptr, nullptr},
 };
@@ -43,8 +43,8 @@ STDAPI DllRegisterServer()
     const HRESULT hr = AMovieDllRegisterServer2(TRUE);
     if (FAILED(hr))
         return hr;
-    return RegisterFilterInCategory(CLSID_TavloVirtualVideoDevice, DeviceName, CLSID_VideoInputDeviceCategory,
-                                    DeviceName, videoInputRegistration());
+    return RegisterFilterInCategory(CLSID_TavloVirtualVideoDevice, DeviceFriendlyName, CLSID_VideoInputDeviceCategory,
+                                    DeviceFriendlyName, videoInputRegistration());
 }
 
 STDAPI DllUnregisterServer()
@@ -52,5 +52,5 @@ STDAPI DllUnregisterServer()
     const HRESULT hr = AMovieDllRegisterServer2(FALSE);
     if (FAILED(hr))
         return hr;
-    return UnregisterFilterFromCategory(CLSID_TavloVirtualVideoDevice, CLSID_VideoInputDeviceCategory, DeviceName);
+    return UnregisterFilterFromCategory(CLSID_TavloVirtualVideoDevice, CLSID_VideoInputDeviceCategory, DeviceFriendlyName);
 }

@@ -6,7 +6,7 @@
 #include "client/recording/DeviceEnumeration.h"
 #include "client/recording/MotionJpegEncoder.h"
 #include "client/recording/WaveInSource.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 
 #include <ks.h>
 #include <ksproxy.h>
@@ -141,18 +141,7 @@ void CaptureGraph::reservePreviewBuffers()
 HRESULT CaptureGraph::findVideoDevice()
 {
     m_videoDeviceNames.clear();
-    HRESULT bound = E_FAIL;
-    bool found = false;
-    const HRESULT listed =
-        enumerateDevices(CLSID_VideoInputDeviceCategory, [&](const std::string& name, IMoniker* moniker) {
-            m_videoDeviceNames.push_back(name);
-            if (name != m_wantedVideoDeviceName)
-                return false;
-            found = true;
-            bound = moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(m_videoDevice.ReleaseAndGetAddressOf()));
-            return true;
-        });
-    return found ? bound : listed;
+    return createVideoInputDevice(m_wantedVideoDeviceName, m_videoDevice, &m_videoDeviceNames);
 }
 
 HRESULT CaptureGraph::enumerateAudioDevices()

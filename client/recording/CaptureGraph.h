@@ -1,6 +1,7 @@
 #pragma once
 
 #include "client/recording/RecordingProfiles.h"
+#include "common/DeviceContract.h"
 
 #include <dshow.h>
 #include <wrl/client.h>
@@ -18,9 +19,7 @@
 class CaptureGraph
 {
   public:
-    static constexpr const char* DefaultVideoDeviceName = "Tavlo Virtual Video Device";
-
-    explicit CaptureGraph(std::string wantedVideoDeviceName = DefaultVideoDeviceName);
+    explicit CaptureGraph(std::string wantedVideoDeviceName = DeviceFriendlyNameA);
     CaptureGraph(const CaptureGraph&) = delete;
     CaptureGraph& operator=(const CaptureGraph&) = delete;
     ~CaptureGraph();

@@ -78,6 +78,25 @@ HRESULT enumerateDevices(REFCLSID category, const std::function<bool(const std::
     return S_OK;
 }
 
+HRESULT createVideoInputDevice(const std::string& wanted, ComPtr<IBaseFilter>& device, std::vector<std::string>* seen)
+{
+    device.Reset();
+    HRESULT bound = E_FAIL;
+    bool found = false;
+    const HRESULT listed = enumerateDevices(CLSID_VideoInputDeviceCategory, [&](const std::string& name, IMoniker* moniker) {
+        if (seen)
+            seen->push_back(name);
+        if (name != wanted)
+            return false;
+        found = true;
+        bound = moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(device.ReleaseAndGetAddressOf()));
+        return true;
+    });
+    if (found)
+        return bound;
+    return FAILED(listed) ? listed : S_FALSE;
+}
+
 bool listAudioDevices(std::vector<AudioDevice>& devices)
 {
     devices.clear();

@@ -27,6 +27,14 @@ std::optional<UINT> waveInputDevice(IMoniker* moniker);
 // result: S_FALSE for an empty category, a failure when it cannot be listed.
 HRESULT enumerateDevices(REFCLSID category, const std::function<bool(const std::string&, IMoniker*)>& visit);
 
+// Creates the first video input whose name (as `deviceName` reads it) is
+// `wanted`, through its moniker. `seen`, when given, receives the names
+// visited, up to and including the one found. S_OK with the filter; the
+// binding's failure when it cannot be created; S_FALSE or the enumerator's
+// failure when it is not listed.
+HRESULT createVideoInputDevice(const std::string& wanted, Microsoft::WRL::ComPtr<IBaseFilter>& device,
+                               std::vector<std::string>* seen = nullptr);
+
 // Fills the list with every audio input whose name can be read, in the
 // enumerator's order. True when the enumeration succeeded.
 bool listAudioDevices(std::vector<AudioDevice>& devices);

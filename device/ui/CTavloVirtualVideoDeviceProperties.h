@@ -1,7 +1,7 @@
 #pragma once
 
 #include "device/CaptureConfiguration.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "device/baseclasses/CBasePropertyPage.h"
 
 #include <wrl/client.h>

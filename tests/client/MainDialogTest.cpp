@@ -21,7 +21,7 @@ namespace
 
 bool broadcastMutexExists()
 {
-    UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, MainDialog::kBroadcastMutexName));
+    UniqueHandle mutex(OpenMutexW(SYNCHRONIZE, FALSE, BroadcastMutexName));
     return mutex.valid();
 }
 
@@ -36,7 +36,7 @@ size_t requestCount(const std::string& path)
 
 std::optional<DWORD> storedDeviceValue(const wchar_t* name)
 {
-    const auto raw = RegistryKey::open(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath).readRaw(name, 4);
+    const auto raw = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath).readRaw(name, 4);
     if (!raw)
         return std::nullopt;
     return *reinterpret_cast<const DWORD*>(raw->data());
@@ -116,13 +116,13 @@ class MainDialogTest : public ::testing::Test
     {
         ASSERT_EQ(s_registration->result(), 0u) << "regsvr32 could not register the device";
         ClientRegistry::deleteKey();
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         pointAtService("");
     }
     void TearDown() override
     {
         ClientRegistry::deleteKey();
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
 
     static void pointAtService(const std::string& loginQuery)

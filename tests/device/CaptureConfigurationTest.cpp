@@ -10,7 +10,7 @@
 namespace
 {
 
-const std::wstring KeyPath = L"Software\\Tavlo\\Tavlo Virtual Video Device";
+const std::wstring KeyPath = DeviceRegistryKeyPath;
 
 const wchar_t* const ValueNames[] = {
     L"ShowCursor",        L"HighlightCursor",     L"CaptureType",  L"CaptureRect.Left",       L"CaptureRect.Top",

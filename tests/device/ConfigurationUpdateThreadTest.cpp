@@ -39,7 +39,7 @@ class ConfigurationUpdateThreadTest : public testing::Test
   protected:
     void SetUp() override
     {
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         m_event.reset(CreateEventW(nullptr, TRUE, FALSE, ConfigurationChangedEventName));
         ASSERT_TRUE(m_event);
     }
@@ -55,7 +55,7 @@ class ConfigurationUpdateThreadTest : public testing::Test
             m_thread->stop();
             EXPECT_EQ(m_thread->wait(5000), static_cast<DWORD>(WAIT_OBJECT_0));
         }
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
     // Waits (generously) until the notifier has been called `count` times.
     bool reloadsReach(int count)

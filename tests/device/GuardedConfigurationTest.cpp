@@ -13,17 +13,17 @@ namespace
 class GuardedConfigurationTest : public testing::Test
 {
   protected:
-    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath); }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath); }
+    void SetUp() override { RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath); }
 
     // What another instance's save leaves stored.
     static void store(const wchar_t* name, DWORD value)
     {
-        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath).writeDword(name, value));
+        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath).writeDword(name, value));
     }
     static std::optional<DWORD> stored(const wchar_t* name)
     {
-        const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         const auto bytes = key ? key.readRaw(name, sizeof(DWORD)) : std::nullopt;
         if (!bytes)
             return std::nullopt;

@@ -1,5 +1,7 @@
 #include "tests/support/VideoInputDevices.h"
 
+#include "client/recording/DeviceEnumeration.h"
+
 #include <cstring>
 
 using Microsoft::WRL::ComPtr;
@@ -71,14 +73,10 @@ std::vector<ListedDevice> ListVideoInputDevices()
     return devices;
 }
 
-ComPtr<IBaseFilter> CreateListedDevice(const std::wstring& friendlyName)
+ComPtr<IBaseFilter> CreateListedDevice(const std::string& name)
 {
-    for (const ListedDevice& device : ListVideoInputDevices()) {
-        if (device.friendlyName != friendlyName)
-            continue;
-        ComPtr<IBaseFilter> filter;
-        if (SUCCEEDED(device.moniker->BindToObject(nullptr, nullptr, IID_PPV_ARGS(&filter))))
-            return filter;
-    }
-    return nullptr;
+    ComPtr<IBaseFilter> filter;
+    if (createVideoInputDevice(name, filter) != S_OK)
+        return nullptr;
+    return filter;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/DeviceContract.h"
+
 #include <dshow.h>
 #include <wrl/client.h>
 
@@ -7,8 +9,6 @@
 #include <string>
 #include <vector>
 
-// The device's name in the video input category.
-inline constexpr const wchar_t* DeviceFriendlyName = L"Tavlo Virtual Video Device";
 
 // One entry of the video input category as the system device enumerator lists it.
 struct ListedDevice {
@@ -21,6 +21,7 @@ struct ListedDevice {
 // Every video input device the system device enumerator lists now.
 std::vector<ListedDevice> ListVideoInputDevices();
 
-// The listed device of that name created through its moniker, as a program
-// that picks a camera does; null when it is not listed or cannot be created.
-Microsoft::WRL::ComPtr<IBaseFilter> CreateListedDevice(const std::wstring& friendlyName = DeviceFriendlyName);
+// The listed device of that name created through its moniker, found as the
+// client finds it ("Description", else "FriendlyName"); null when it is not
+// listed or cannot be created.
+Microsoft::WRL::ComPtr<IBaseFilter> CreateListedDevice(const std::string& name = DeviceFriendlyNameA);

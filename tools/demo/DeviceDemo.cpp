@@ -5,7 +5,7 @@
 // Each frame is written as a .bmp into the folder given on the command line.
 
 #include "common/UniqueHandle.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "tests/device/filter/DeviceGraph.h"
 #include "tests/support/Frame.h"
 #include "tests/support/TestWindow.h"
@@ -50,7 +50,7 @@ int wmain(int argc, wchar_t** argv)
     ComScope com;
     for (const ListedDevice& listed : ListVideoInputDevices())
         std::printf("video input device: %ls\n", listed.friendlyName.c_str());
-    ComPtr<IBaseFilter> device = CreateListedDevice(L"Tavlo Virtual Video Device");
+    ComPtr<IBaseFilter> device = CreateListedDevice();
     if (!device) {
         std::printf("the device is not registered\n");
         return 1;

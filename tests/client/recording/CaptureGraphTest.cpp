@@ -7,7 +7,7 @@
 #include "common/UniqueHandle.h"
 #include "device/CaptureConfiguration.h"
 #include "device/ConfigurationUpdateThread.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
 #include "device/ResolutionTable.h"
 #include "tests/client/ui/MessagePump.h"
 #include "tests/device/module/DeviceRegistration.h"
@@ -25,7 +25,7 @@ using Microsoft::WRL::ComPtr;
 namespace
 {
 
-const std::string DeviceName = "Tavlo Virtual Video Device";
+const std::string DeviceName = DeviceFriendlyNameA;
 
 // The registered device on a clean stored configuration, a host window for
 // the preview on the screen, and the device's log kept out of the build tree.
@@ -35,7 +35,7 @@ class CaptureGraphTest : public testing::Test
     void SetUp() override
     {
         ASSERT_EQ(m_registration.result(), 0u) << "regsvr32 could not register the device";
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         GetCurrentDirectoryW(MAX_PATH, m_previousDirectory);
         SetCurrentDirectoryW(m_logs.path().c_str());
         m_host = CreateWindowExW(WS_EX_TOPMOST, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKFRAME, 60, 60, 306, 192,
@@ -46,16 +46,16 @@ class CaptureGraphTest : public testing::Test
     {
         DestroyWindow(m_host);
         SetCurrentDirectoryW(m_previousDirectory);
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
 
     static void store(const wchar_t* name, DWORD value)
     {
-        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath).writeDword(name, value));
+        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath).writeDword(name, value));
     }
     static std::optional<DWORD> stored(const wchar_t* name)
     {
-        const auto raw = RegistryKey::open(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath).readRaw(name, 4);
+        const auto raw = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath).readRaw(name, 4);
         if (!raw)
             return std::nullopt;
         return *reinterpret_cast<const DWORD*>(raw->data());

@@ -11,7 +11,7 @@ namespace
 
 std::optional<DWORD> Stored(const wchar_t* name)
 {
-    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     const auto bytes = key ? key.readRaw(name, sizeof(DWORD)) : std::nullopt;
     if (!bytes)
         return std::nullopt;
@@ -72,7 +72,7 @@ TEST_F(DeviceConfiguration, DestroyingWritesOnlyWhatThisInstanceChangedAndHasNot
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         createDevice();
         if (c.act == SetPromo || c.act == SetPromoAsHeld) {
             EXPECT_EQ(setPromo(c.act == SetPromo ? 1 : 0), S_OK);

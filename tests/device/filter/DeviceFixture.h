@@ -22,19 +22,19 @@ class DeviceTest : public testing::Test
   protected:
     void SetUp() override
     {
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         storeSettings();
     }
     void TearDown() override
     {
         filter.Reset();
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
 
     // Stored values the next created filter loads.
     static void store(const wchar_t* name, DWORD value)
     {
-        RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath).writeDword(name, value);
+        RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath).writeDword(name, value);
     }
     virtual void storeSettings() {}
 

@@ -3,7 +3,8 @@
 // graphs, and used by several processes at once (child processes of this
 // program, started with a scenario argument).
 #include "common/RegistryKey.h"
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
+#include "device/CaptureConfiguration.h"
 #include "tests/device/CaptureChecks.h"
 #include "tests/device/module/ChildProcess.h"
 #include "tests/device/module/DeviceRegistration.h"
@@ -29,9 +30,18 @@
 namespace
 {
 
-const wchar_t DeviceKey[] = L"Software\\Tavlo\\Tavlo Virtual Video Device";
-const wchar_t DeviceClsid[] = L"{D882EE88-2713-4297-A45F-D9624B3C3A22}";
-const wchar_t ServerKey[] = L"CLSID\\{D882EE88-2713-4297-A45F-D9624B3C3A22}\\InprocServer32";
+// The filter's class id in registry form, "{...}".
+std::wstring DeviceClsid()
+{
+    wchar_t text[40] = {};
+    StringFromGUID2(CLSID_TavloVirtualVideoDevice, text, 40);
+    return text;
+}
+
+std::wstring ServerKey()
+{
+    return L"CLSID\\" + DeviceClsid() + L"\\InprocServer32";
+}
 constexpr DWORD MeritNormal = 0x600000;
 constexpr DWORD ChildTimeoutMs = 30000;
 // More than the 200 ms in which a new instance ignores announced saves.
@@ -78,7 +88,7 @@ const std::regex UpdatingConfiguration =
 
 std::optional<DWORD> StoredValue(const wchar_t* name)
 {
-    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, DeviceKey);
+    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     const std::optional<std::vector<BYTE>> bytes = key ? key.readRaw(name, sizeof(DWORD)) : std::nullopt;
     if (!bytes)
         return std::nullopt;
@@ -121,10 +131,10 @@ TEST(DeviceModuleRegistration, Regsvr32ListsAVideoInputOfNormalMeritAndUnregiste
     };
     const std::vector<ListedDevice> registered = findDevice();
     ASSERT_EQ(registered.size(), 1u);
-    EXPECT_EQ(registered[0].clsid, DeviceClsid);
+    EXPECT_EQ(registered[0].clsid, DeviceClsid());
     ASSERT_TRUE(registered[0].merit.has_value());
     EXPECT_EQ(*registered[0].merit, MeritNormal);
-    const RegistryKey server = RegistryKey::open(HKEY_CLASSES_ROOT, ServerKey);
+    const RegistryKey server = RegistryKey::open(HKEY_CLASSES_ROOT, ServerKey());
     ASSERT_TRUE(server);
     EXPECT_EQ(lstrcmpiW(StoredText(server, L"").c_str(), DeviceRegistration::ModulePath().c_str()), 0)
         << Narrow(StoredText(server, L""));
@@ -140,7 +150,7 @@ TEST(DeviceModuleRegistration, Regsvr32ListsAVideoInputOfNormalMeritAndUnregiste
 
     ASSERT_EQ(DeviceRegistration::Regsvr32(true), 0u);
     EXPECT_TRUE(findDevice().empty());
-    EXPECT_FALSE(RegistryKey::open(HKEY_CLASSES_ROOT, ServerKey));
+    EXPECT_FALSE(RegistryKey::open(HKEY_CLASSES_ROOT, ServerKey()));
 }
 
 // The registered device on a clean stored configuration.
@@ -150,13 +160,13 @@ class DeviceModule : public testing::Test
     void SetUp() override
     {
         ASSERT_EQ(m_registration.result(), 0u) << "regsvr32 could not register the device";
-        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceKey);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
-    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, DeviceKey); }
+    void TearDown() override { RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath); }
 
     static void store(const wchar_t* name, DWORD value)
     {
-        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, DeviceKey).writeDword(name, value));
+        ASSERT_TRUE(RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath).writeDword(name, value));
     }
 
     const ComScope m_com;

@@ -1,6 +1,7 @@
 #include "tests/device/module/Scenarios.h"
 
-#include "device/ITavloVirtualVideoDevice.h"
+#include "common/ITavloVirtualVideoDevice.h"
+#include "device/CaptureConfiguration.h"
 #include "tests/device/module/OwnedMediaType.h"
 #include "tests/device/module/ScenarioReport.h"
 #include "tests/support/VideoInputDevices.h"

@@ -14,7 +14,7 @@ namespace
 
 std::optional<DWORD> Stored(const wchar_t* name)
 {
-    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    const RegistryKey key = RegistryKey::open(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     const auto bytes = key ? key.readRaw(name, sizeof(DWORD)) : std::nullopt;
     if (!bytes)
         return std::nullopt;
