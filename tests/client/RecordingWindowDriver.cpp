@@ -3,6 +3,7 @@
 #include "ClientRegistry.h"
 #include "ReferenceWebService.h"
 #include "client/resource.h"
+#include "common/DeviceContract.h"
 #include "common/RegistryKey.h"
 #include "device/CaptureConfiguration.h"
 #include "tests/device/module/DeviceRegistration.h"
@@ -125,8 +126,8 @@ void RecordingWindowTest::SetUp()
 {
     ASSERT_EQ(s_registration->result(), 0u) << "regsvr32 could not register the device";
     ClientRegistry::deleteKey();
-    RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
-    RegistryKey device = RegistryKey::create(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
+    RegistryKey device = RegistryKey::create(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     ASSERT_TRUE(device.writeDword(L"CaptureResolutionIndex", kResolutionRow));
     ASSERT_TRUE(device.writeDword(L"CaptureFPS", kFramesPerSecond));
     const std::string http = ReferenceWebService::http();
@@ -157,7 +158,7 @@ void RecordingWindowTest::TearDown()
     RemoveDirectoryW(m_videoFolder.c_str());
     SetVideoFolder(m_previousVideoFolder);
     ClientRegistry::deleteKey();
-    RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+    RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
 }
 
 HWND RecordingWindowTest::startSignedIn()

@@ -23,7 +23,7 @@ class CaptureGraphRecordingTest : public testing::Test
     void SetUp() override
     {
         ASSERT_EQ(m_registration.result(), 0u) << "regsvr32 could not register the device";
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
         GetCurrentDirectoryW(MAX_PATH, m_previousDirectory);
         SetCurrentDirectoryW(m_logs.path().c_str());
         m_host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP | WS_VISIBLE | SS_BLACKFRAME, 60, 60, 306, 192, nullptr,
@@ -39,7 +39,7 @@ class CaptureGraphRecordingTest : public testing::Test
         m_graph.stop();
         DestroyWindow(m_host);
         SetCurrentDirectoryW(m_previousDirectory);
-        RegDeleteTreeW(HKEY_CURRENT_USER, CaptureConfiguration::KeyPath);
+        RegDeleteTreeW(HKEY_CURRENT_USER, DeviceRegistryKeyPath);
     }
 
     bool running()
