@@ -2,8 +2,12 @@
 
 #include "client/AboutDialog.h"
 #include "client/KeyContainerCheck.h"
+#include "client/RecordDialog.h"
 #include "client/TextConversion.h"
 #include "client/recording/FilterProperties.h"
+#include "client/recording/RecordingFileName.h"
+#include "client/recording/RecordingInfoText.h"
+#include "client/recording/RecordingProfiles.h"
 #include "client/resource.h"
 #include "client/ui/ShellOpener.h"
 #include "common/ITavloVirtualVideoDevice.h"
@@ -94,8 +98,11 @@ MainDialog::MainDialog(AppSettings* settings, DirectDrawFactory& directDraw, con
     map.onMessage(WM_CTLCOLORDLG, white);
     map.onMessage(WM_CTLCOLORSTATIC, white);
     map.onMessage(kTrayMessage, [this](const WindowMessage& message) { return onTray(message.lParam); });
-    // The recording's clock plugs in here; until then the timer only ticks.
-    map.onMessage(WM_TIMER, [](const WindowMessage&) { return 0; });
+    map.onMessage(WM_TIMER, [this](const WindowMessage& message) {
+        if (message.wParam == kRecordingTimer)
+            onRecordTimer();
+        return 0;
+    });
 
     // Static controls that notify also report being enabled and disabled:
     // only clicks count. (Command links send notification 0, a click.)
@@ -103,8 +110,7 @@ MainDialog::MainDialog(AppSettings* settings, DirectDrawFactory& directDraw, con
     map.onCommand(IDC_SIGN_OUT, STN_CLICKED, [this](const WindowMessage&) { onSignOut(); });
     map.onCommand(IDC_SWITCH, STN_CLICKED, [this](const WindowMessage&) { onSwitchClick(); });
     map.onCommand(IDC_SETTINGS, BN_CLICKED, [this](const WindowMessage&) { onSettings(); });
-    // Starting and stopping a recording plugs in here.
-    map.onCommand(IDC_RECORD, [](const WindowMessage&) {});
+    map.onCommand(IDC_RECORD, BN_CLICKED, [this](const WindowMessage&) { onRecord(); });
     map.onCommand(IDC_DIRECTORY, STN_CLICKED, [this](const WindowMessage&) { onDirectory(); });
     map.onCommand(ID_TRAY_SHOW, [this](const WindowMessage&) { onShow(); });
     map.onCommand(ID_APP_ABOUT, [this](const WindowMessage&) { onAbout(); });
@@ -402,6 +408,87 @@ LRESULT MainDialog::onTray(LPARAM lParam)
         break;
     }
     return 0;
+}
+
+bool MainDialog::recording() const
+{
+    return GetWindowLongPtrW(item(IDC_RECORD), GWLP_USERDATA) == 1;
+}
+
+void MainDialog::setRecordingState(int state)
+{
+    HWND button = item(IDC_RECORD);
+    SetWindowLongPtrW(button, GWLP_USERDATA, state);
+    CheckDlgButton(window(), IDC_RECORD, state ? BST_CHECKED : BST_UNCHECKED);
+    EnableWindow(item(IDC_SIGN_OUT), state ? FALSE : TRUE);
+    ShowWindow(item(IDC_RECORDING_INDICATOR), SW_HIDE);
+    m_recordingStateTick = GetTickCount();
+}
+
+void MainDialog::onRecord()
+{
+    // The button checks itself when clicked; it shows the recording state.
+    CheckDlgButton(window(), IDC_RECORD, recording() ? BST_CHECKED : BST_UNCHECKED);
+
+    if (!recording()) {
+        std::vector<RecordingProfile> profiles;
+        listRecordingProfiles(profiles);
+        RecordDialog dialog(std::move(profiles));
+        if (dialog.doModal(window()) != IDOK)
+            return;
+
+        SYSTEMTIME now{};
+        GetLocalTime(&now);
+        const RecordingProfile* profile = dialog.selectedProfile();
+        const std::string fileName = recordingFileName(
+            narrowToSystemCodePage(m_recordingDirectory), now, profile ? recordingExtension(*profile) : ".wmv",
+            [](const std::string& name) { return GetFileAttributesA(name.c_str()) != INVALID_FILE_ATTRIBUTES; });
+        if (profile == nullptr) {
+            MessageBoxA(window(), "Cannot get the profile for recording!", kCaption, MB_OK | MB_ICONERROR);
+            return;
+        }
+        IMoniker* audio = dialog.selectedAudioDevice();
+        if (audio == nullptr) {
+            MessageBoxA(window(), "Couldn't get the audio device!", kCaption, MB_OK | MB_ICONERROR);
+            return;
+        }
+        if (!m_graph.useAudioDevice(audio)) {
+            MessageBoxA(window(), "Cannot initialize the audio capture device!", kCaption, MB_OK | MB_ICONERROR);
+            return;
+        }
+        if (!m_graph.startRecording(fileName, *profile)) {
+            m_graph.stopRecording();
+            MessageBoxA(window(), "Recording video failed!", kCaption, MB_OK | MB_ICONERROR);
+            return;
+        }
+        setRecordingState(1);
+        m_recordedFile = fileName;
+        return;
+    }
+
+    if (m_settings->IsCuriousInConfirmations && !confirm("Do you want to finish recording the file?"))
+        return;
+    if (!m_graph.stopRecording()) {
+        MessageBoxA(window(), "Stopping video recording failed!", kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
+    setRecordingState(0);
+    if (confirm("Do you want to play the recorded file?"))
+        ShellOpener::shell().open(widenFromSystemCodePage(m_recordedFile));
+}
+
+void MainDialog::onRecordTimer()
+{
+    if (!recording())
+        return;
+    WIN32_FILE_ATTRIBUTE_DATA attributes{};
+    if (GetFileAttributesExA(m_recordedFile.c_str(), GetFileExInfoStandard, &attributes)) {
+        const ULONGLONG size = (static_cast<ULONGLONG>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+        const std::string text = recordingInfoText(size, GetTickCount() - m_recordingStateTick);
+        SetDlgItemTextA(window(), IDC_RECORDING_INFO, text.c_str());
+    }
+    HWND indicator = item(IDC_RECORDING_INDICATOR);
+    ShowWindow(indicator, IsWindowVisible(indicator) ? SW_HIDE : SW_SHOW);
 }
 
 void MainDialog::applyLayout()

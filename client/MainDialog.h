@@ -55,6 +55,10 @@ class MainDialog : public Dialog, private BrowserEvents
     void onAbout();
     void onExit();
     LRESULT onTray(LPARAM lParam);
+    void onRecord();
+    void onRecordTimer();
+    bool recording() const;
+    void setRecordingState(int state);
 
     void handleSignInResult(int result);
     void applyLayout();
@@ -80,6 +84,10 @@ class MainDialog : public Dialog, private BrowserEvents
     // of the logon session delivers the screen while it exists.
     UniqueHandle m_broadcastMutex;
     std::wstring m_recordingDirectory;
+    // The file of the last started recording, and the tick count of the
+    // last change of the recording state.
+    std::string m_recordedFile;
+    DWORD m_recordingStateTick = 0;
 
     bool m_signedIn = false;
     bool m_broadcasting = false;

@@ -11,6 +11,9 @@ packages=(
   libboost-dev googletest
   python3 openssl
   nsis
+  # Recording tests: an audio server whose null sink Wine lists as an audio
+  # input, and the host's ffprobe that reads the recorded files.
+  pulseaudio ffmpeg
 )
 
 missing=()

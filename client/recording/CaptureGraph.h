@@ -1,5 +1,6 @@
 #pragma once
 
+#include "client/recording/RecordingProfiles.h"
 #include "common/DeviceContract.h"
 
 #include <dshow.h>
@@ -11,7 +12,9 @@
 // The client's DirectShow graph: the virtual video device, found among the
 // video inputs by name, rendered as a live preview into a host window. An
 // audio input, where the machine has one, is added unconnected for a later
-// recording; the preview never needs one. Every operation runs on the
+// recording; the preview never needs one. A recording adds a writer to the
+// running preview: the Windows Media writer, or our AVI writer behind our
+// Motion JPEG encoder. Every operation runs on the
 // window's thread and reports failure only through its result.
 class CaptureGraph
 {
@@ -32,6 +35,17 @@ class CaptureGraph
     // The names the last device search saw, up to and including the device.
     const std::vector<std::string>& videoDeviceNames() const { return m_videoDeviceNames; }
 
+    // Binds the audio input and adds it to the graph as "Audio Capture
+    // Filter"; the one in use before stays in the graph unconnected.
+    bool useAudioDevice(IMoniker* moniker);
+    // Stops the preview, adds the writer for the profile's container and
+    // records the device and the audio input into the file (a name in the
+    // system code page), then runs the graph again. False when any step
+    // failed; stopRecording then takes the writer out again.
+    bool startRecording(const std::string& fileName, const RecordingProfile& profile);
+    // Stops the graph, takes the writer out and runs the preview again.
+    bool stopRecording();
+
     // Sets a property of the device's pin (set AMPROPSETID_Pin, no instance data).
     HRESULT setPinProperty(DWORD id, const void* value, DWORD size);
     // Saves the device's configuration, which every running instance then reloads.
@@ -40,12 +54,21 @@ class CaptureGraph
     IBaseFilter* videoDevice() const { return m_videoDevice.Get(); }
     IBaseFilter* audioDevice() const { return m_audioDevice.Get(); }
     IGraphBuilder* graph() const { return m_graph.Get(); }
+    // The filter that writes the file (the Windows Media writer or the AVI
+    // writer) of the last recording, whether or not it is in the graph.
+    IBaseFilter* writer() const;
 
   private:
     HRESULT findVideoDevice();
     HRESULT enumerateAudioDevices();
     bool assemble(HWND host);
     void reservePreviewBuffers();
+    bool startWindowsMediaRecording(const std::wstring& fileName, IWMProfile* profile);
+    bool startAviRecording(const std::wstring& fileName, float pictureQuality);
+    bool addFilter(IBaseFilter* filter, const wchar_t* name);
+    bool connect(IPin* output, IBaseFilter* target);
+    Microsoft::WRL::ComPtr<IPin> freeVideoOutput() const;
+    bool removeRecordingFilters();
 
     static constexpr long kPreviewBuffers = 3;
     void release();
@@ -56,6 +79,11 @@ class CaptureGraph
     Microsoft::WRL::ComPtr<IBaseFilter> m_audioDevice;
     Microsoft::WRL::ComPtr<IMediaControl> m_control;
     Microsoft::WRL::ComPtr<IVideoWindow> m_videoWindow;
+    // Created at the first recording of each kind and kept.
+    Microsoft::WRL::ComPtr<IBaseFilter> m_asfWriter;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_aviWriter;
+    Microsoft::WRL::ComPtr<IBaseFilter> m_encoder;
+    RecordingContainer m_container = RecordingContainer::WindowsMedia;
     std::vector<std::string> m_videoDeviceNames;
     std::string m_wantedVideoDeviceName;
 };

@@ -2,6 +2,8 @@
 
 #include "client/TextConversion.h"
 
+#include <mmsystem.h>
+
 using Microsoft::WRL::ComPtr;
 
 namespace
@@ -30,6 +32,31 @@ std::optional<std::string> deviceName(IMoniker* moniker)
     if (std::optional<std::string> description = bagText(bag.Get(), L"Description"))
         return description;
     return bagText(bag.Get(), L"FriendlyName");
+}
+
+std::optional<UINT> waveInputDevice(IMoniker* moniker)
+{
+    if (moniker == nullptr)
+        return std::nullopt;
+    ComPtr<IPropertyBag> bag;
+    if (FAILED(moniker->BindToStorage(nullptr, nullptr, IID_PPV_ARGS(&bag))) || !bag)
+        return std::nullopt;
+    VARIANT value;
+    VariantInit(&value);
+    if (SUCCEEDED(bag->Read(L"WaveInID", &value, nullptr)) && SUCCEEDED(VariantChangeType(&value, &value, 0, VT_I4)) &&
+        value.lVal >= 0 && static_cast<UINT>(value.lVal) < waveInGetNumDevs())
+        return static_cast<UINT>(value.lVal);
+    VariantClear(&value);
+    // Wave input names are cut to 31 characters.
+    const std::optional<std::string> name = deviceName(moniker);
+    const UINT count = waveInGetNumDevs();
+    for (UINT device = 0; name && device < count; ++device) {
+        WAVEINCAPSA caps = {};
+        if (waveInGetDevCapsA(device, &caps, sizeof(caps)) == MMSYSERR_NOERROR && caps.szPname[0] != '\0' &&
+            name->rfind(caps.szPname, 0) == 0)
+            return device;
+    }
+    return std::nullopt;
 }
 
 HRESULT enumerateDevices(REFCLSID category, const std::function<bool(const std::string&, IMoniker*)>& visit)

@@ -18,6 +18,10 @@ struct AudioDevice {
 // has one, else "FriendlyName"; nothing when neither can be read.
 std::optional<std::string> deviceName(IMoniker* moniker);
 
+// The wave input device behind an audio input: the "WaveInID" of its
+// property bag, else the wave input whose name its name begins with.
+std::optional<UINT> waveInputDevice(IMoniker* moniker);
+
 // Visits the devices of a category in the enumerator's order, skipping those
 // whose name cannot be read, until the visitor returns true. The enumerator's
 // result: S_FALSE for an empty category, a failure when it cannot be listed.

@@ -12,46 +12,13 @@ using Microsoft::WRL::ComPtr;
 namespace
 {
 
-// The Windows Media runtime, loaded only where it is installed.
-class ProfileRuntime
+// The Windows Media runtime, loaded where it is installed and kept for the
+// process: the profiles handed out run its code.
+HMODULE profileRuntime()
 {
-  public:
-    ProfileRuntime() : m_module(LoadLibraryW(L"wmvcore.dll")) {}
-    ProfileRuntime(const ProfileRuntime&) = delete;
-    ProfileRuntime& operator=(const ProfileRuntime&) = delete;
-    ~ProfileRuntime()
-    {
-        if (m_module)
-            FreeLibrary(m_module);
-    }
-
-    // A profile manager at system profile version 7.0.
-    HRESULT createManager(ComPtr<IWMProfileManager2>& manager) const
-    {
-        using Create = HRESULT(WINAPI*)(IWMProfileManager**);
-        const auto create =
-            m_module
-                ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(m_module, "WMCreateProfileManager")))
-                : nullptr;
-        if (create == nullptr)
-            return REGDB_E_CLASSNOTREG;
-        ComPtr<IWMProfileManager> first;
-        HRESULT hr = create(&first);
-        if (FAILED(hr))
-            return hr;
-        if (!first)
-            return E_NOINTERFACE;
-        hr = first.As(&manager);
-        if (FAILED(hr))
-            return hr;
-        WMT_VERSION version = WMT_VER_4_0;
-        manager->GetSystemProfileVersion(&version);
-        return manager->SetSystemProfileVersion(WMT_VER_7_0);
-    }
-
-  private:
-    HMODULE m_module;
-};
+    static const HMODULE module = LoadLibraryW(L"wmvcore.dll");
+    return module;
+}
 
 std::string profileName(IWMProfile* profile)
 {
@@ -86,17 +53,84 @@ bool hasStreamsOfVideoAndAudio(IWMProfile* profile)
 
 } // namespace
 
+HRESULT createProfileManager(ComPtr<IWMProfileManager2>& manager)
+{
+    using Create = HRESULT(WINAPI*)(IWMProfileManager**);
+    const HMODULE module = profileRuntime();
+    const auto create =
+        module ? reinterpret_cast<Create>(reinterpret_cast<void*>(GetProcAddress(module, "WMCreateProfileManager")))
+               : nullptr;
+    if (create == nullptr)
+        return REGDB_E_CLASSNOTREG;
+    ComPtr<IWMProfileManager> first;
+    HRESULT hr = create(&first);
+    if (FAILED(hr))
+        return hr;
+    if (!first)
+        return E_NOINTERFACE;
+    hr = first.As(&manager);
+    if (FAILED(hr))
+        return hr;
+    WMT_VERSION version = WMT_VER_4_0;
+    manager->GetSystemProfileVersion(&version);
+    return manager->SetSystemProfileVersion(WMT_VER_7_0);
+}
+
+const char* recordingExtension(const RecordingProfile& profile)
+{
+    return profile.container == RecordingContainer::Avi ? ".avi" : ".wmv";
+}
+
+bool windowsMediaRecordingAvailable()
+{
+    ComPtr<IBaseFilter> writer;
+    if (FAILED(CoCreateInstance(CLSID_WMAsfWriter, nullptr, CLSCTX_ALL, IID_PPV_ARGS(&writer))))
+        return false;
+    ComPtr<IWMProfileManager2> manager;
+    return SUCCEEDED(createProfileManager(manager));
+}
+
+void listAviProfiles(std::vector<RecordingProfile>& profiles)
+{
+    profiles.push_back({"AVI - Motion JPEG video, best quality, PCM audio", nullptr, RecordingContainer::Avi, 0.95f});
+    profiles.push_back(
+        {"AVI - Motion JPEG video, standard quality, PCM audio", nullptr, RecordingContainer::Avi, 0.75f});
+}
+
+std::wstring profilesDirectory()
+{
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return L"profiles\\";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    const size_t separator = path.find_last_of(L"\\/");
+    path.resize(separator == std::wstring::npos ? 0 : separator + 1);
+    return path + L"profiles\\";
+}
+
 HRESULT listRecordingProfiles(std::vector<RecordingProfile>& profiles)
 {
+    // Without Windows Media components (some editions of the system) the
+    // recording goes into an AVI file instead.
+    if (!windowsMediaRecordingAvailable()) {
+        listAviProfiles(profiles);
+        return S_OK;
+    }
     listSystemProfiles(profiles);
-    return loadProfileFiles(L"profiles/", profiles);
+    return loadProfileFiles(profilesDirectory(), profiles);
 }
 
 HRESULT listSystemProfiles(std::vector<RecordingProfile>& profiles)
 {
-    const ProfileRuntime runtime;
     ComPtr<IWMProfileManager2> manager;
-    HRESULT hr = runtime.createManager(manager);
+    HRESULT hr = createProfileManager(manager);
     if (FAILED(hr))
         return hr;
     DWORD count = 0;
@@ -116,9 +150,8 @@ HRESULT listSystemProfiles(std::vector<RecordingProfile>& profiles)
 
 HRESULT loadProfileFiles(const std::wstring& directory, std::vector<RecordingProfile>& profiles)
 {
-    const ProfileRuntime runtime;
     ComPtr<IWMProfileManager2> manager;
-    HRESULT hr = runtime.createManager(manager);
+    HRESULT hr = createProfileManager(manager);
     if (FAILED(hr))
         return hr;
     WIN32_FIND_DATAW entry = {};
@@ -141,8 +174,12 @@ HRESULT loadProfileFiles(const std::wstring& directory, std::vector<RecordingPro
         DWORD read = 0;
         if (!ReadFile(file.get(), text.data(), entry.nFileSizeLow, &read, nullptr) || read != entry.nFileSizeLow)
             continue;
+        // A byte-order mark in front of the text is not part of the profile.
+        const wchar_t* data = text.c_str();
+        if (*data == 0xFEFF)
+            ++data;
         ComPtr<IWMProfile> profile;
-        hr = manager->LoadProfileByData(text.c_str(), &profile);
+        hr = manager->LoadProfileByData(data, &profile);
         if (FAILED(hr) || !profile)
             continue;
         profiles.push_back({profileName(profile.Get()), profile});

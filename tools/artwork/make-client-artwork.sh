@@ -7,6 +7,8 @@
 #   client/res/switch_off.bmp     bitmap 221, 64 x 20: the broadcast switch, off
 #   client/res/recording.bmp      bitmap 215, 58 x 20: the blinking recording indicator
 #   client/res/logo.bmp           bitmap 218, 147 x 54: the logo at the top of the window
+#   client/res/record.ico         icon 214, 32 x 32: the recording dialog's picture, film with a record dot
+#   client/res/microphone.ico     icon 217, 16 x 16: the audio input settings button
 # Sizes follow the main window's layout in dialog units at 8-point MS Shell Dlg.
 # The results are committed; run this only to change the artwork.
 set -euo pipefail
@@ -53,5 +55,19 @@ convert -size 147x54 xc:white "$tmp/logo_mark.png" -gravity west -geometry +4+0 
   -font DejaVu-Sans-Bold -pointsize 15 -fill '#1f3347' -gravity northwest -annotate +50+10 'Tavlo' \
   -font DejaVu-Sans -pointsize 12 -fill '#1f6fb2' -gravity northwest -annotate +50+28 'Broadcast' \
   -type TrueColor -define bmp:format=bmp3 -compress none "BMP3:$res/logo.bmp"
+
+# A strip of film with a red record dot.
+convert -size 32x32 xc:none -fill '#3c4043' -draw 'roundrectangle 1,5 30,26 3,3' \
+  -fill white -draw 'rectangle 4,7 6,8' -draw 'rectangle 10,7 12,8' -draw 'rectangle 16,7 18,8' \
+  -draw 'rectangle 22,7 24,8' -draw 'rectangle 4,23 6,24' -draw 'rectangle 10,23 12,24' \
+  -draw 'rectangle 16,23 18,24' -draw 'rectangle 22,23 24,24' \
+  -fill '#d93025' -stroke white -draw 'circle 15.5,15.5 15.5,10.5' "$tmp/record.png"
+convert "$tmp/record.png" "$res/record.ico"
+
+# A microphone on its stand.
+convert -size 16x16 xc:none -fill '#5f6368' -draw 'roundrectangle 5,1 10,9 2,2' \
+  -fill none -stroke '#5f6368' -draw 'arc 3,4 12,12 0,180' \
+  -stroke none -fill '#5f6368' -draw 'rectangle 7,12 8,13' -draw 'rectangle 4,14 11,14' "$tmp/microphone.png"
+convert "$tmp/microphone.png" "$res/microphone.ico"
 
 identify "$res"/*

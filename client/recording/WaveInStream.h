@@ -1,0 +1,42 @@
+#pragma once
+
+#include "device/baseclasses/CSourceStream.h"
+
+#include <windows.h>
+
+#include <mmsystem.h>
+
+#include <vector>
+
+// The output pin of WaveInSource: 16-bit stereo PCM at 44.1 kHz from one
+// wave input device, in samples of 100 ms stamped by the bytes captured.
+class WaveInStream : public CSourceStream
+{
+  public:
+    WaveInStream(HRESULT* phr, CSource* filter, UINT device);
+    ~WaveInStream() override;
+
+    HRESULT CheckMediaType(const CMediaType* pmt) override;
+    HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
+    HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* ppropInputRequest) override;
+
+  protected:
+    HRESULT FillBuffer(IMediaSample* pSamp) override;
+    HRESULT OnThreadCreate() override;
+    HRESULT OnThreadDestroy() override;
+
+  private:
+    static constexpr int kBuffers = 8;
+    void closeDevice();
+
+    UINT m_device;
+    WAVEFORMATEX m_format;
+    DWORD m_bytesPerBuffer;
+    HWAVEIN m_input = nullptr;
+    HANDLE m_filled = nullptr;
+    // Made once for the format: the device fills these in turn.
+    std::vector<BYTE> m_memory;
+    WAVEHDR m_headers[kBuffers] = {};
+    int m_next = 0;
+    LONGLONG m_bytesDelivered = 0;
+};

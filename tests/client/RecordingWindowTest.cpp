@@ -1,0 +1,226 @@
+// Recording from the client's main window, end to end: the client as built
+// against the reference web service, with the device registered and an audio
+// input from the test run's own audio server, driven from this process.
+#include "ClientRegistry.h"
+#include "RecordingWindowDriver.h"
+#include "client/recording/DeviceEnumeration.h"
+#include "client/recording/RecordingProfiles.h"
+#include "client/resource.h"
+#include "device/CaptureConfiguration.h"
+#include "device/ResolutionTable.h"
+#include "tests/client/recording/MediaProbe.h"
+#include "tests/support/TempDirectory.h"
+
+#include <algorithm>
+#include <regex>
+
+namespace
+{
+
+std::wstring Widen(const std::string& text)
+{
+    return std::wstring(text.begin(), text.end());
+}
+
+class ComApartment
+{
+  public:
+    ComApartment() { CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED); }
+    ~ComApartment() { CoUninitialize(); }
+};
+
+bool Recording(HWND main)
+{
+    return SendDlgItemMessageW(main, IDC_RECORD, BM_GETCHECK, 0, 0) == BST_CHECKED &&
+           !IsWindowEnabled(GetDlgItem(main, IDC_SIGN_OUT));
+}
+
+bool Idle(HWND main)
+{
+    return SendDlgItemMessageW(main, IDC_RECORD, BM_GETCHECK, 0, 0) == BST_UNCHECKED &&
+           IsWindowEnabled(GetDlgItem(main, IDC_SIGN_OUT)) &&
+           !IsWindowVisible(GetDlgItem(main, IDC_RECORDING_INDICATOR));
+}
+
+// Chooses the first profile of the list and presses OK; the recording runs.
+bool StartRecording(HWND main, HWND dialog)
+{
+    SendDlgItemMessageW(dialog, IDC_PROFILE_LIST, CB_SETCURSEL, 0, 0);
+    Answer(dialog, IDOK);
+    return WaitUntilClosed(dialog) && waitUntil([main] { return Recording(main); });
+}
+
+// Presses Record while recording and answers the offer to play the file.
+bool FinishRecording(HWND main)
+{
+    Click(main, IDC_RECORD);
+    HWND box = WaitForOwnedDialog(main);
+    if (box == nullptr || MessageBoxText(box) != L"Do you want to play the recorded file?")
+        return false;
+    Answer(box, IDNO);
+    return WaitUntilClosed(box) && waitUntil([main] { return Idle(main); });
+}
+
+TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDirectory)
+{
+    const ComApartment com;
+    HWND main = startSignedIn();
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(Idle(main));
+
+    HWND dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    wchar_t title[128] = {};
+    GetWindowTextW(dialog, title, 128);
+    EXPECT_STREQ(title, L"Tavlo Brodacast - select video recording parameters");
+
+    // Profiles sorted by name, each keeping its place in the profile list;
+    // none chosen yet.
+    std::vector<RecordingProfile> profiles;
+    listRecordingProfiles(profiles);
+    ASSERT_FALSE(profiles.empty());
+    const ListContent shownProfiles = ReadList(dialog, IDC_PROFILE_LIST);
+    ASSERT_EQ(shownProfiles.texts.size(), profiles.size());
+    EXPECT_TRUE(std::is_sorted(shownProfiles.texts.begin(), shownProfiles.texts.end()));
+    for (size_t row = 0; row < shownProfiles.texts.size(); ++row) {
+        const LRESULT index = shownProfiles.data[row];
+        ASSERT_GE(index, 0);
+        ASSERT_LT(static_cast<size_t>(index), profiles.size());
+        EXPECT_EQ(shownProfiles.texts[row], Widen(profiles[static_cast<size_t>(index)].name));
+    }
+    EXPECT_EQ(shownProfiles.selected, CB_ERR);
+
+    // The first audio input in the system's order is chosen.
+    std::vector<AudioDevice> inputs;
+    ASSERT_TRUE(listAudioDevices(inputs));
+    ASSERT_FALSE(inputs.empty()) << "the test run provides an audio input";
+    const ListContent shownInputs = ReadList(dialog, IDC_AUDIO_LIST);
+    ASSERT_EQ(shownInputs.texts.size(), inputs.size());
+    ASSERT_GE(shownInputs.selected, 0);
+    EXPECT_EQ(shownInputs.data[static_cast<size_t>(shownInputs.selected)], 0);
+    EXPECT_EQ(shownInputs.texts[static_cast<size_t>(shownInputs.selected)], Widen(inputs[0].name));
+
+    SYSTEMTIME before = {};
+    GetLocalTime(&before);
+    const ULONGLONG started = GetTickCount64();
+    ASSERT_TRUE(StartRecording(main, dialog));
+
+    // Size and time in the label; the indicator blinks.
+    EXPECT_TRUE(waitUntil([main] { return controlText(main, IDC_RECORDING_INFO).find(L" |") != std::wstring::npos; }));
+    HWND indicator = GetDlgItem(main, IDC_RECORDING_INDICATOR);
+    EXPECT_TRUE(waitUntil([indicator] { return IsWindowVisible(indicator) != FALSE; }));
+    EXPECT_TRUE(waitUntil([indicator] { return IsWindowVisible(indicator) == FALSE; }));
+    Sleep(2000);
+    ASSERT_TRUE(FinishRecording(main));
+    const ULONGLONG recordedMs = GetTickCount64() - started;
+    EXPECT_NE(controlText(main, IDC_RECORDING_INFO).find(L" |"), std::wstring::npos) << "the label keeps its text";
+
+    // One file, named after the local time when it started.
+    const std::vector<std::wstring> files = recordings();
+    ASSERT_EQ(files.size(), 1u);
+    const std::wstring name = files[0].substr(files[0].find_last_of(L'\\') + 1);
+    std::wsmatch stamp;
+    ASSERT_TRUE(std::regex_match(name, stamp,
+                                 std::wregex(LR"(Tavlo_capture_(\d{4})-(\d{2})-(\d{2}) (\d{2})_(\d{2})_(\d{2})\.avi)")))
+        << Narrow(name);
+    EXPECT_EQ(std::stoi(stamp[1].str()), before.wYear);
+    EXPECT_EQ(std::stoi(stamp[2].str()), before.wMonth);
+
+    std::string diagnostics;
+    const auto streams = ProbeMediaFile(files[0], &diagnostics);
+    ASSERT_TRUE(streams) << diagnostics;
+    const VideoResolution size = BuildResolutionTable()[kResolutionRow];
+    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
+    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
+    ASSERT_NE(video, streams->end()) << diagnostics;
+    ASSERT_NE(audio, streams->end()) << diagnostics;
+    EXPECT_EQ(video->codec, "mjpeg");
+    EXPECT_EQ(video->width, static_cast<int>(size.width));
+    EXPECT_EQ(video->height, static_cast<int>(size.height));
+    // A stalled or dropping recording has far fewer than a quarter of them.
+    const long expected = static_cast<long>(recordedMs * kFramesPerSecond / 1000);
+    EXPECT_GE(video->frames * 4, expected) << video->frames << " frames in " << recordedMs << " ms";
+    EXPECT_EQ(audio->codec.rfind("pcm_", 0), 0u) << audio->codec;
+    EXPECT_GT(audio->frames, 0);
+}
+
+TEST_F(RecordingWindowTest, ConfirmationsCancelAndAMissingProfileStartOrStopNothing)
+{
+    ClientRegistry::writeDword(L"IsCuriousInConfirmations", 1);
+    HWND main = startSignedIn();
+    ASSERT_NE(main, nullptr);
+
+    // OK without a profile: told, the dialog stays; Cancel: nothing at all.
+    HWND dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    Answer(dialog, IDOK);
+    HWND box = WaitForOwnedDialog(dialog);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"You must select a profile!");
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntilClosed(box));
+    EXPECT_TRUE(IsWindowVisible(dialog));
+    Answer(dialog, IDCANCEL);
+    ASSERT_TRUE(WaitUntilClosed(dialog));
+    Sleep(1000);
+    EXPECT_EQ(OwnedDialogNow(main), nullptr) << "no message after Cancel";
+    EXPECT_TRUE(Idle(main));
+    EXPECT_TRUE(recordings().empty());
+
+    // Asked before finishing: No keeps recording.
+    dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(StartRecording(main, dialog));
+    Click(main, IDC_RECORD);
+    box = WaitForOwnedDialog(main);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"Do you want to finish recording the file?");
+    Answer(box, IDNO);
+    ASSERT_TRUE(WaitUntilClosed(box));
+    EXPECT_TRUE(Recording(main));
+    const std::vector<std::wstring> files = recordings();
+    ASSERT_EQ(files.size(), 1u);
+    WIN32_FILE_ATTRIBUTE_DATA first = {}, later = {};
+    GetFileAttributesExW(files[0].c_str(), GetFileExInfoStandard, &first);
+    EXPECT_TRUE(waitUntil([&] {
+        GetFileAttributesExW(files[0].c_str(), GetFileExInfoStandard, &later);
+        return later.nFileSizeLow != first.nFileSizeLow;
+    })) << "the file still grows";
+
+    // Yes finishes it.
+    Click(main, IDC_RECORD);
+    box = WaitForOwnedDialog(main);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"Do you want to finish recording the file?");
+    Answer(box, IDYES);
+    ASSERT_TRUE(WaitUntilClosed(box));
+    box = WaitForOwnedDialog(main);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"Do you want to play the recorded file?");
+    Answer(box, IDNO);
+    EXPECT_TRUE(waitUntil([main] { return Idle(main); }));
+}
+
+TEST_F(RecordingWindowTest, AFailedStartIsReportedAndLeavesTheWindowIdle)
+{
+    HWND main = startSignedIn();
+    ASSERT_NE(main, nullptr);
+    // The folder goes away while the client runs: nothing can be written there.
+    ASSERT_TRUE(RemoveDirectoryW(recordingDirectory().c_str()));
+
+    HWND dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    SendDlgItemMessageW(dialog, IDC_PROFILE_LIST, CB_SETCURSEL, 0, 0);
+    Answer(dialog, IDOK);
+    ASSERT_TRUE(WaitUntilClosed(dialog));
+    HWND box = WaitForOwnedDialog(main);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), L"Recording video failed!");
+    Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntilClosed(box));
+    EXPECT_TRUE(Idle(main));
+    EXPECT_TRUE(controlText(main, IDC_RECORDING_INFO).empty());
+    EXPECT_EQ(OwnedDialogNow(main), nullptr);
+}
+
+} // namespace

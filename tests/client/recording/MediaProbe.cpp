@@ -1,0 +1,108 @@
+#include "tests/client/recording/MediaProbe.h"
+
+#include "common/UniqueHandle.h"
+#include "tests/support/TempDirectory.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <sstream>
+
+namespace
+{
+
+// The host path of a file under Wine's drive mapping.
+std::string HostPath(const std::wstring& path)
+{
+    using ToUnix = char*(CDECL*)(const wchar_t*);
+    const auto toUnix = reinterpret_cast<ToUnix>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (toUnix == nullptr)
+        return {};
+    char* unixPath = toUnix(path.c_str());
+    if (unixPath == nullptr)
+        return {};
+    std::string result(unixPath);
+    HeapFree(GetProcessHeap(), 0, unixPath);
+    return result;
+}
+
+std::string Field(const std::string& line, const std::string& key)
+{
+    const std::string marker = key + "=";
+    size_t at = 0;
+    while ((at = line.find(marker, at)) != std::string::npos) {
+        if (at == 0 || line[at - 1] == '|') {
+            const size_t start = at + marker.size();
+            return line.substr(start, line.find('|', start) - start);
+        }
+        at += marker.size();
+    }
+    return {};
+}
+
+} // namespace
+
+std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path, std::string* error)
+{
+    const std::string host = HostPath(path);
+    if (host.empty()) {
+        if (error)
+            *error = "no host path";
+        return std::nullopt;
+    }
+    // A native program started from under Wine neither writes into the
+    // caller's pipes nor reports its end: a shell runs ffprobe with its report
+    // in a file and leaves ffprobe's exit code in a second file when done.
+    const std::wstring reportPath = path + L".probe.txt";
+    const std::wstring donePath = path + L".probe.done";
+    DeleteFileW(reportPath.c_str());
+    DeleteFileW(donePath.c_str());
+    const std::string script = "ffprobe -v error -count_frames -show_entries "
+                               "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels "
+                               "-of compact=p=0 -o '" +
+                               HostPath(reportPath) + "' '" + host + "'; echo $? > '" + HostPath(donePath) + "'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, L"Z:\\", &startup, &process)) {
+        if (error)
+            *error = "ffprobe could not be started: " + std::to_string(GetLastError());
+        return std::nullopt;
+    }
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    std::string done;
+    for (int waited = 0; waited < 1200 && done.find('\n') == std::string::npos; ++waited) {
+        Sleep(100);
+        done = ReadFileBytes(donePath);
+    }
+    const std::string output = ReadFileBytes(reportPath);
+    DeleteFileW(reportPath.c_str());
+    DeleteFileW(donePath.c_str());
+    if (error)
+        *error = "ffprobe exit " + done + ": " + output;
+    if (done.empty() || std::atoi(done.c_str()) != 0 || output.empty())
+        return std::nullopt;
+
+    std::vector<ProbedStream> streams;
+    std::istringstream lines(output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        ProbedStream stream;
+        stream.type = Field(line, "codec_type");
+        if (stream.type.empty())
+            continue;
+        stream.codec = Field(line, "codec_name");
+        stream.width = std::atoi(Field(line, "width").c_str());
+        stream.height = std::atoi(Field(line, "height").c_str());
+        stream.frames = std::atol(Field(line, "nb_read_frames").c_str());
+        stream.sampleRate = std::atoi(Field(line, "sample_rate").c_str());
+        stream.channels = std::atoi(Field(line, "channels").c_str());
+        streams.push_back(stream);
+    }
+    return streams;
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// One stream of a media file as the host's own ffprobe reads it.
+struct ProbedStream {
+    std::string type;  // "video", "audio"
+    std::string codec; // "mjpeg", "pcm_s16le", ...
+    int width = 0;
+    int height = 0;
+    long frames = 0; // frames decoded (audio: packets)
+    int sampleRate = 0;
+    int channels = 0;
+};
+
+// Runs the host's ffprobe (a native program, started from under Wine) on the
+// file and decodes every frame; nothing when ffprobe is missing or cannot
+// read the file. `error` receives its diagnostics.
+std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path, std::string* error = nullptr);
