@@ -156,11 +156,10 @@ Section "${PRODUCT}"
     !insertmacro InstallDevice "${X86_DIR}" "$WINDIR\System32"
   ${EndIf}
 
-  ; The client looks for its recording profiles in "profiles" below its
-  ; working folder, which the shortcut sets to the installation folder.
-  !if /FileExists "${SOURCE_DIR}/profiles/*.prx"
+  ; The client looks for its recording profiles in "profiles" next to itself.
+  !if /FileExists "${SOURCE_DIR}/client/profiles/*.prx"
     SetOutPath "$INSTDIR\profiles"
-    File "${SOURCE_DIR}/profiles/*.prx"
+    File "${SOURCE_DIR}/client/profiles/*.prx"
   !endif
 
   SetOutPath "$INSTDIR"

@@ -63,7 +63,8 @@ system="$prefix/drive_c/windows/system32/TavloVirtualVideoDevice.ax"
 wow64="$prefix/drive_c/windows/syswow64/TavloVirtualVideoDevice.ax"
 menu="$prefix/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Tavlo Broadcast"
 installed=("$programs/TavloBroadcastClient.exe" "$programs/TavloOverlayBlocker.exe" "$programs/TavloHook.dll"
-           "$programs/Uninstall.exe" "$system" "$menu/Tavlo Broadcast.lnk" "$menu/Uninstall Tavlo Broadcast.lnk")
+           "$programs/Uninstall.exe" "$system" "$menu/Tavlo Broadcast.lnk" "$menu/Uninstall Tavlo Broadcast.lnk"
+           "$programs/profiles/Tavlo Screen 640x480.prx")
 if [ "$windows" = 64 ]; then
   installed+=("$wow64")
   readers=("$reader64" "$reader32"); names=(64-bit 32-bit); driver="$driver64"
