@@ -101,8 +101,10 @@ void savePassword(const wchar_t* name, const std::string& field)
 
 } // namespace
 
+// The updater starts only installers it fetched over HTTPS from a description
+// it fetched over HTTPS, so the update description's default address is one.
 AppSettings::AppSettings()
-    : CompanyName("Tavlo"), AppName("Tavlo Broadcast"), UpdateUrl(address("http", "/broadcast/update/update.xml")),
+    : CompanyName("Tavlo"), AppName("Tavlo Broadcast"), UpdateUrl(address("https", "/broadcast/update/update.xml")),
       PromoUrl(address("http", "/broadcast-ad.html")), LoginUrl(address("https", "/login_2.php")),
       LogoutUrl(address("https", "/logout.php")), LoginCheckScript(address("http", "/login_check_2.php")),
       RecoverPassUrl(address("http", "/recoverpass.php")), SignupUrl(address("http", "/signup.php")),

@@ -48,7 +48,7 @@ TEST_F(AppSettingsTest, WithoutAKeyEveryFieldKeepsItsDefault)
     EXPECT_TRUE(settings.load());
     EXPECT_EQ(settings.CompanyName, "Tavlo");
     EXPECT_EQ(settings.AppName, "Tavlo Broadcast");
-    EXPECT_EQ(settings.UpdateUrl, "http://broadcast.tavlo.example/broadcast/update/update.xml");
+    EXPECT_EQ(settings.UpdateUrl, "https://broadcast.tavlo.example/broadcast/update/update.xml");
     EXPECT_EQ(settings.PromoUrl, "http://broadcast.tavlo.example/broadcast-ad.html");
     EXPECT_EQ(settings.LoginUrl, "https://broadcast.tavlo.example/login_2.php");
     EXPECT_EQ(settings.LogoutUrl, "https://broadcast.tavlo.example/logout.php");
