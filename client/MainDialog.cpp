@@ -59,13 +59,6 @@ std::wstring videoFolder()
     return path;
 }
 
-void copyText(char* target, size_t size, const std::string& text)
-{
-    const size_t length = text.size() < size - 1 ? text.size() : size - 1;
-    std::memcpy(target, text.data(), length);
-    target[length] = '\0';
-}
-
 int CALLBACK folderBrowserCallback(HWND window, UINT message, LPARAM, LPARAM start)
 {
     if (message == BFFM_INITIALIZED && start != 0)
@@ -177,15 +170,7 @@ void MainDialog::onInitDialog()
         m_browser.navigate(widenFromSystemCodePage(m_settings->PromoUrl));
 
     // 7. Notification-area icon.
-    m_tray.cbSize = NOTIFYICONDATAA_V3_SIZE;
-    m_tray.hWnd = self;
-    m_tray.uID = kTrayIconId;
-    m_tray.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    m_tray.uCallbackMessage = kTrayMessage;
-    m_tray.hIcon = m_smallIcon;
-    copyText(m_tray.szTip, sizeof(m_tray.szTip), kCaption);
-    copyText(m_tray.szInfoTitle, sizeof(m_tray.szInfoTitle), kCaption);
-    m_trayIconAdded = Shell_NotifyIconA(NIM_ADD, &m_tray) != FALSE;
+    m_tray.add(self, kTrayIconId, kTrayMessage, m_smallIcon, widenFromSystemCodePage(kCaption));
     m_trayMenu = LoadMenuW(instance, MAKEINTRESOURCEW(IDR_TRAY_MENU));
 
     // 8. The preview; the client's own preview never carries the banner.
@@ -225,7 +210,7 @@ void MainDialog::onClose()
 {
     if (firstClose) {
         firstClose = false;
-        showBalloon("Tavlo Broadcast is still running.", BalloonKind::Information);
+        showBalloon("Tavlo Broadcast is still running.", TrayIcon::Balloon::Information);
     }
     ShowWindow(window(), SW_HIDE);
 }
@@ -234,10 +219,9 @@ void MainDialog::onDestroy()
 {
     HWND self = window();
     KillTimer(self, kRecordingTimer);
-    if (m_trayIconAdded) {
-        Shell_NotifyIconA(NIM_DELETE, &m_tray);
-        m_trayIconAdded = false;
-    }
+    m_tray.remove();
+    // The browser leaves its connection while its host control still exists.
+    m_browser.detach();
     m_graph.stop();
     const bool remember = IsDlgButtonChecked(self, IDC_REMEMBER_PASSWORD) == BST_CHECKED;
     m_settings->RememberPassword = remember ? 1 : 0;
@@ -270,7 +254,7 @@ void MainDialog::onSignIn()
 void MainDialog::handleSignInResult(int result)
 {
     if (result == WebSession::kSignedIn) {
-        showBalloon("Login to Tavlo successful!", BalloonKind::Information);
+        showBalloon("Login to Tavlo successful!", TrayIcon::Balloon::Information);
         SetDlgItemTextA(window(), IDC_PROFILE, controlText(IDC_USERNAME).c_str());
         m_graph.run();
         m_signedIn = true;
@@ -278,7 +262,7 @@ void MainDialog::handleSignInResult(int result)
         const char* text = result == WebSession::kRefused ? "Login to Tavlo failed! Invalid username or password."
                            : result == WebSession::kNetworkError ? "Login to Tavlo failed! Network error."
                                                                  : "Login to Tavlo failed! Unknown reason.";
-        showBalloon(text, BalloonKind::Error);
+        showBalloon(text, TrayIcon::Balloon::Error);
         m_graph.stop();
         m_signedIn = false;
     }
@@ -302,14 +286,14 @@ void MainDialog::onSignOut()
         m_session = std::make_unique<WebSession>(m_settings);
     enableControls(false);
     if (m_session->signOut()) {
-        showBalloon("User has been logged off.", BalloonKind::Information);
+        showBalloon("User has been logged off.", TrayIcon::Balloon::Information);
         m_signedIn = false;
         m_graph.stop();
         m_broadcasting = false;
         m_broadcastMutex.reset();
         applyLayout();
     } else {
-        showBalloon("Unable to log off!", BalloonKind::Error);
+        showBalloon("Unable to log off!", TrayIcon::Balloon::Error);
     }
     enableControls(true);
 }
@@ -324,7 +308,7 @@ void MainDialog::onSwitchClick()
         applyLayout();
         m_switchOn = false;
         showSwitch(false);
-        showBalloon("Tavlo Broadcast has stopped sharing your screen.", BalloonKind::Information);
+        showBalloon("Tavlo Broadcast has stopped sharing your screen.", TrayIcon::Balloon::Information);
     } else {
         if (m_settings->IsCuriousInConfirmations && !confirm("Do You want to start broadcasting?"))
             return;
@@ -333,7 +317,7 @@ void MainDialog::onSwitchClick()
         applyLayout();
         m_switchOn = true;
         showSwitch(true);
-        showBalloon("Tavlo Broadcast is now sharing your screen.", BalloonKind::Information);
+        showBalloon("Tavlo Broadcast is now sharing your screen.", TrayIcon::Balloon::Information);
     }
 }
 
@@ -526,28 +510,9 @@ bool MainDialog::confirm(const char* question)
     return MessageBoxA(window(), question, kCaption, MB_YESNO | MB_ICONQUESTION) == IDYES;
 }
 
-void MainDialog::showBalloon(const std::string& text, BalloonKind kind)
+void MainDialog::showBalloon(const std::string& text, TrayIcon::Balloon kind)
 {
-    if (!m_trayIconAdded)
-        return;
-    NOTIFYICONDATAA balloon = m_tray;
-    balloon.uFlags = NIF_INFO;
-    copyText(balloon.szInfo, sizeof(balloon.szInfo), text);
-    switch (kind) {
-    case BalloonKind::Information:
-        balloon.dwInfoFlags = NIIF_INFO;
-        break;
-    case BalloonKind::Warning:
-        balloon.dwInfoFlags = NIIF_WARNING;
-        break;
-    case BalloonKind::Error:
-        balloon.dwInfoFlags = NIIF_ERROR;
-        break;
-    case BalloonKind::None:
-        balloon.dwInfoFlags = NIIF_NONE;
-        break;
-    }
-    Shell_NotifyIconA(NIM_MODIFY, &balloon);
+    m_tray.showBalloon(widenFromSystemCodePage(kCaption), widenFromSystemCodePage(text), kind);
 }
 
 std::string MainDialog::controlText(int id) const

@@ -8,6 +8,7 @@
 #include "client/ui/BrowserPane.h"
 #include "client/ui/Dialog.h"
 #include "client/ui/Link.h"
+#include "client/ui/TrayIcon.h"
 #include "client/update/SoftwareUpdater.h"
 #include "client/update/UpdateDialog.h"
 #include "common/GdiHandles.h"
@@ -32,8 +33,6 @@ class MainDialog : public Dialog, private BrowserEvents
     static constexpr UINT_PTR kRecordingTimer = 1;
     static constexpr DWORD kUpdateInterval = 3600000;
     static constexpr const char* kDeviceModuleName = "TavloVirtualVideoDevice.ax";
-
-    enum class BalloonKind { Information = 0, Warning = 1, Error = 2, None = 3 };
 
     // The settings are not owned and must outlive the window. Reserves the
     // overlays of the card that `directDraw` reaches, starting blockers from
@@ -66,7 +65,7 @@ class MainDialog : public Dialog, private BrowserEvents
     void showSwitch(bool on);
     void publishPromoFlag(bool promo);
     bool confirm(const char* question);
-    void showBalloon(const std::string& text, BalloonKind kind);
+    void showBalloon(const std::string& text, TrayIcon::Balloon kind);
     std::string controlText(int id) const;
 
     // BrowserEvents
@@ -93,9 +92,8 @@ class MainDialog : public Dialog, private BrowserEvents
     bool m_broadcasting = false;
     bool m_switchOn = false;
     bool m_externalLinks = false;
-    bool m_trayIconAdded = false;
 
-    NOTIFYICONDATAA m_tray{};
+    TrayIcon m_tray;
     HICON m_icon = nullptr;
     HICON m_smallIcon = nullptr;
     HICON m_onlineIcon = nullptr;

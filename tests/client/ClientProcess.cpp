@@ -60,6 +60,11 @@ ClientProcess::~ClientProcess()
     }
 }
 
+bool endedNormally(const std::optional<DWORD>& exitCode)
+{
+    return exitCode.has_value() && (*exitCode & 0xC0000000u) != 0xC0000000u;
+}
+
 void quit(HWND window)
 {
     const DWORD thread = GetWindowThreadProcessId(window, nullptr);

@@ -33,6 +33,10 @@ class ClientProcess
     DWORD m_id = 0;
 };
 
+// Whether a process ended (the code is there) by returning from its entry
+// point: a process killed by an unhandled exception ends with the
+// exception's code (0xC0000005 for an access violation and the like).
+bool endedNormally(const std::optional<DWORD>& exitCode);
 // Ends the client the way its exit command does: a quit message to its main thread.
 void quit(HWND window);
 std::wstring controlText(HWND window, int id);

@@ -43,7 +43,7 @@ TEST_F(ClientProcessTest, FirstRunStartsWithDefaultsAndWritesAllSettingsAtExit)
     EXPECT_FALSE(ClientRegistry::keyExists());
 
     quit(window);
-    ASSERT_TRUE(client.waitForExit().has_value());
+    ASSERT_TRUE(endedNormally(client.waitForExit()));
 
     for (const wchar_t* name :
          {L"CompanyName", L"AppName", L"UpdateUrl", L"PromoUrl", L"LoginUrl", L"LogoutUrl", L"LoginCheckScript",
@@ -64,7 +64,7 @@ TEST_F(ClientProcessTest, StringStoredAsDwordRunsWithItsDefaultAndIsRewrittenAsS
     HWND window = client.waitForWindow();
     ASSERT_NE(window, nullptr);
     quit(window);
-    ASSERT_TRUE(client.waitForExit().has_value());
+    ASSERT_TRUE(endedNormally(client.waitForExit()));
     EXPECT_EQ(ClientRegistry::readString(L"LoginUrl"), L"https://broadcast.tavlo.example/login_2.php");
 }
 
@@ -103,7 +103,7 @@ TEST_F(ClientProcessTest, RememberPasswordDecidesWhetherTheTypedCredentialsAreKe
         setControlText(window, kUserNameId, L"typed user");
         setControlText(window, kPasswordId, L"typed pass");
         quit(window);
-        ASSERT_TRUE(client.waitForExit().has_value());
+        ASSERT_TRUE(endedNormally(client.waitForExit()));
 
         EXPECT_EQ(ClientRegistry::readDword(L"RememberPassword"), c.remember);
         EXPECT_EQ(ClientRegistry::readString(L"Username"), c.savedUser);
@@ -130,7 +130,7 @@ TEST_F(ClientProcessTest, SecondCopyShowsTheHiddenFirstCopyExitsWithZeroAndWrite
     // The first copy runs on and still writes its settings at exit.
     EXPECT_EQ(first.waitForExit(0), std::nullopt);
     quit(window);
-    ASSERT_TRUE(first.waitForExit().has_value());
+    ASSERT_TRUE(endedNormally(first.waitForExit()));
     EXPECT_TRUE(ClientRegistry::keyExists());
 }
 

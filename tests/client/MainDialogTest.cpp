@@ -230,7 +230,7 @@ TEST_F(MainDialogTest, SignInSwitchBroadcastingAndSignOut)
     EXPECT_EQ(requestCount("/logout.php"), 1u);
 
     quit(main);
-    EXPECT_TRUE(m_client.waitForExit().has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit()));
 }
 
 TEST_F(MainDialogTest, PromotionalAccountIsPublishedAndConfirmationsGuardTheSwitch)
@@ -264,7 +264,7 @@ TEST_F(MainDialogTest, PromotionalAccountIsPublishedAndConfirmationsGuardTheSwit
 
     // Exit ends broadcasting with the program.
     quit(main);
-    EXPECT_TRUE(m_client.waitForExit().has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit()));
     EXPECT_FALSE(broadcastMutexExists());
 }
 
@@ -314,7 +314,7 @@ TEST_F(MainDialogTest, CloseHidesTrayShowsAndExitAsksFirst)
     box = waitForMessageBox(main);
     ASSERT_NE(box, nullptr);
     answer(box, IDYES);
-    EXPECT_TRUE(m_client.waitForExit().has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit()));
     // The settings were saved at exit.
     EXPECT_EQ(ClientRegistry::readDword(L"RememberPassword"), 1u);
     EXPECT_EQ(ClientRegistry::readString(L"Username"), L"kept");
@@ -336,7 +336,7 @@ TEST_F(MainDialogTest, FailedRequestsKeepTheUserWhereTheyWere)
         ASSERT_TRUE(waitUntil([] { return requestCount("/login_2.php") == 1; }));
         EXPECT_TRUE(waitUntil([main] { return signedOutLayout(main); }));
         quit(main);
-        ASSERT_TRUE(client.waitForExit().has_value());
+        ASSERT_TRUE(endedNormally(client.waitForExit()));
     }
 
     pointAtService("");
@@ -356,7 +356,7 @@ TEST_F(MainDialogTest, FailedRequestsKeepTheUserWhereTheyWere)
     click(main, IDC_SWITCH, STN_CLICKED);
     EXPECT_TRUE(waitUntil(broadcastMutexExists));
     quit(main);
-    EXPECT_TRUE(m_client.waitForExit().has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit()));
 }
 
 TEST_F(MainDialogTest, ExitWhileSignInHangsEndsTheClientPromptly)
@@ -375,7 +375,7 @@ TEST_F(MainDialogTest, ExitWhileSignInHangsEndsTheClientPromptly)
     ASSERT_NE(box, nullptr);
     answer(box, IDYES);
     // A request's own time-out is 30 s: the exit must not wait for it.
-    EXPECT_TRUE(m_client.waitForExit(15000).has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit(15000)));
 }
 
 } // namespace

@@ -87,7 +87,7 @@ TEST_P(ClientOverlays, BlockersRunWhileTheClientRunsAndEndWithIt)
     }
 
     quit(window);
-    ASSERT_TRUE(client.waitForExit().has_value());
+    ASSERT_TRUE(endedNormally(client.waitForExit()));
     for (const UniqueHandle& blocker : blockers) {
         EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(blocker.get(), 0)) << "gone when the client has exited";
         DWORD code = STILL_ACTIVE;

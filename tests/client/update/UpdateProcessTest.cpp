@@ -131,7 +131,7 @@ TEST_F(UpdateProcessTest, YesDownloadsStartsTheInstallerAndEndsTheClient)
 
     ASSERT_TRUE(waitFor([&] { return readFile(m_marker).value_or("") == installerPath(); }))
         << readFile(m_marker).value_or("the installer did not run");
-    EXPECT_TRUE(m_client.waitForExit(30000).has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit(30000)));
     EXPECT_EQ(readFile(installerPath()), readFile(winePath(TAVLO_FAKE_INSTALLER)));
 }
 
@@ -142,7 +142,7 @@ TEST_F(UpdateProcessTest, ExitWhileTheQuestionIsOpenEndsTheClient)
     ASSERT_NE(box, nullptr);
     quit(m_main);
     // Only catches a hang.
-    EXPECT_TRUE(m_client.waitForExit(30000).has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit(30000)));
     EXPECT_EQ(requestCount("/download/" + m_installerName), 0u);
     EXPECT_FALSE(fileExists(m_marker));
 }
@@ -157,7 +157,7 @@ TEST_F(UpdateProcessTest, ExitDuringADownloadEndsTheClientWithoutAnInstaller)
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(update) != FALSE; }));
     quit(m_main);
     // Only catches a hang: the download alone takes far longer.
-    EXPECT_TRUE(m_client.waitForExit(30000).has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit(30000)));
     EXPECT_FALSE(fileExists(installerPath()));
     Sleep(500);
     EXPECT_FALSE(fileExists(m_marker));
@@ -174,7 +174,7 @@ TEST_F(UpdateProcessTest, ExitWhileTheServerStallsTheDownloadEndsTheClient)
     ASSERT_TRUE(waitFor([&] { return IsWindowVisible(update) != FALSE; }));
     quit(m_main);
     // Only catches a hang: the stalled download never ends by itself.
-    EXPECT_TRUE(m_client.waitForExit(60000).has_value());
+    EXPECT_TRUE(endedNormally(m_client.waitForExit(60000)));
     Sleep(500);
     EXPECT_FALSE(fileExists(m_marker));
 }
