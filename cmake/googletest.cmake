@@ -6,6 +6,13 @@ set(gtest_disable_pthreads OFF CACHE BOOL "" FORCE)
 add_subdirectory(${TAVLO_GTEST_SOURCE} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
 include(GoogleTest)
 
+# The headers nearly every test source starts with, compiled once per tree and
+# shared by every test executable.
+file(WRITE ${CMAKE_BINARY_DIR}/tavlo_test_headers.cpp "")
+add_library(tavlo_test_headers STATIC ${CMAKE_BINARY_DIR}/tavlo_test_headers.cpp)
+target_link_libraries(tavlo_test_headers PRIVATE tavlo_options GTest::gmock)
+target_precompile_headers(tavlo_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
 # tavlo_add_test(NAME name SOURCES ... LIBS ... LABELS ... [LOCKS ...] [EMULATOR ...] [NO_MAIN])
 # One test executable; each of its tests becomes a CTest test of its own
 # process, listed when CTest runs (the listing runs under Wine, not at build
@@ -21,6 +28,7 @@ function(tavlo_add_test)
   else()
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavlo_options GTest::gmock_main)
   endif()
+  target_precompile_headers(${T_NAME} REUSE_FROM tavlo_test_headers)
   if(T_EMULATOR)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()

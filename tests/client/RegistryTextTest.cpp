@@ -21,7 +21,7 @@ TEST(RegistryText, AcceptsOnlyTerminatedStringValues)
     } cases[] = {
         {"terminated", REG_SZ, bytes(std::wstring(L"abc", 4)), L"abc"},
         {"expandable, not expanded", REG_EXPAND_SZ, bytes(std::wstring(L"%TEMP%", 7)), L"%TEMP%"},
-        {"empty string", REG_SZ, bytes(std::wstring(L"", 1)), L""},
+        {"empty string", REG_SZ, bytes(std::wstring(1, L'\0')), std::wstring()},
         {"ends at the first NUL", REG_SZ, bytes(std::wstring(L"a\0b", 4)), L"a"},
         {"no terminating NUL", REG_SZ, bytes(L"abc"), std::nullopt},
         {"no data", REG_SZ, {}, std::nullopt},

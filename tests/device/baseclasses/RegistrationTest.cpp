@@ -10,6 +10,7 @@
 #include <wrl/client.h>
 
 #include <string>
+#include <cstring>
 #include <vector>
 
 using Microsoft::WRL::ComPtr;
@@ -46,8 +47,11 @@ std::wstring ReadString(const RegistryKey& key, const wchar_t* name)
     DWORD type = 0;
     std::vector<BYTE> data;
     if (!key.readAny(name, type, data) || type != REG_SZ)
-        return L"";
-    return std::wstring(reinterpret_cast<const wchar_t*>(data.data()));
+        return {};
+    // The stored text need not end with a terminator.
+    std::wstring text(data.size() / sizeof(wchar_t), L'\0');
+    std::memcpy(text.data(), data.data(), text.size() * sizeof(wchar_t));
+    return text.substr(0, text.find(L'\0'));
 }
 
 // Whether the system lists the test module's filter as a video input device.

@@ -232,7 +232,7 @@ class GuardedSink::InputPin final : public IPin, public IMemInputPin
     {
         info->pFilter = m_sink;
         info->dir = PINDIR_INPUT;
-        wcscpy(info->achName, L"In");
+        lstrcpynW(info->achName, L"In", MAX_PIN_NAME);
         return S_OK;
     }
     STDMETHODIMP QueryDirection(PIN_DIRECTION* direction) override
@@ -429,7 +429,7 @@ STDMETHODIMP GuardedSink::FindPin(LPCWSTR, IPin** pin)
 
 STDMETHODIMP GuardedSink::QueryFilterInfo(FILTER_INFO* info)
 {
-    wcscpy(info->achName, L"Guarded sink");
+    lstrcpynW(info->achName, L"Guarded sink", MAX_FILTER_NAME);
     info->pGraph = m_graph;
     if (m_graph)
         m_graph->AddRef();

@@ -102,7 +102,7 @@ std::wstring StoredText(const RegistryKey& key, const wchar_t* name)
     DWORD type = 0;
     std::vector<BYTE> data;
     if (!key.readAny(name, type, data) || type != REG_SZ)
-        return L"";
+        return {};
     data.resize(data.size() + sizeof(wchar_t), 0);
     return std::wstring(reinterpret_cast<const wchar_t*>(data.data()));
 }

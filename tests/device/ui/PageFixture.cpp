@@ -138,7 +138,7 @@ std::wstring PageTest::listText(int id, int index) const
 {
     wchar_t text[256] = {};
     if (SendMessageW(item(id), CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0) >= 256)
-        return L"";
+        return {};
     SendMessageW(item(id), CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text));
     return text;
 }
