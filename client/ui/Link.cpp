@@ -3,15 +3,56 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace
 {
 
 constexpr UINT_PTR kSubclassId = 0x4C4E4B; // one subclass of this kind per control
+constexpr COLORREF kLinkBlue = RGB(0, 102, 204);
+
+// Relative luminance of a colour (sRGB), 0 for black to 1 for white.
+double luminance(COLORREF colour)
+{
+    const auto channel = [](BYTE value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(colour)) + 0.7152 * channel(GetGValue(colour)) +
+           0.0722 * channel(GetBValue(colour));
+}
+
+double contrast(COLORREF a, COLORREF b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The colour a solid brush paints with; white for any other brush.
+COLORREF brushColour(HBRUSH brush)
+{
+    LOGBRUSH description = {};
+    if (brush && GetObjectW(brush, sizeof(description), &description) == sizeof(description) &&
+        description.lbStyle == BS_SOLID)
+        return description.lbColor;
+    return RGB(255, 255, 255);
+}
 
 } // namespace
 
 Link::Link(ShellOpener& opener) : m_opener(opener)
 {
+}
+
+COLORREF Link::textColour(COLORREF hotTracking, COLORREF background)
+{
+    constexpr double kLegible = 3.0;
+    if (contrast(hotTracking, background) >= kLegible)
+        return hotTracking;
+    if (contrast(kLinkBlue, background) >= kLegible)
+        return kLinkBlue;
+    return luminance(background) > 0.5 ? RGB(0, 0, 0) : RGB(255, 255, 255);
 }
 
 Link::~Link()
@@ -97,7 +138,9 @@ void Link::paint(HDC dc)
     // The parent chooses the background, as for any static control.
     auto brush = reinterpret_cast<HBRUSH>(SendMessageW(
         GetParent(m_control), WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(m_control)));
-    FillRect(dc, &area, brush ? brush : GetSysColorBrush(COLOR_BTNFACE));
+    if (!brush)
+        brush = GetSysColorBrush(COLOR_BTNFACE);
+    FillRect(dc, &area, brush);
 
     const int length = GetWindowTextLengthW(m_control);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
@@ -115,7 +158,8 @@ void Link::paint(HDC dc)
     const bool enabled = IsWindowEnabled(m_control);
     const SelectedObject font(dc, m_hovering && enabled && m_underlined ? m_underlined.get() : m_font);
     SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(enabled ? COLOR_HOTLIGHT : COLOR_GRAYTEXT));
+    SetTextColor(dc, enabled ? textColour(GetSysColor(COLOR_HOTLIGHT), brushColour(brush))
+                             : GetSysColor(COLOR_GRAYTEXT));
     DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &area, format);
 }
 

@@ -30,6 +30,11 @@ class Link
     HWND control() const { return m_control; }
     bool hovering() const { return m_hovering; }
 
+    // The colour of an enabled link's text on the background: the system's
+    // hot-tracking colour while it stands out from the background (a contrast
+    // ratio of at least 3), else the usual link blue, else black or white.
+    static COLORREF textColour(COLORREF hotTracking, COLORREF background);
+
   private:
     bool attach(HWND control);
     void takeFont(HFONT font);

@@ -119,7 +119,8 @@ int LongestLinkColouredRun(HWND control)
     info.bmiHeader.biCompression = BI_RGB;
     std::vector<DWORD> pixels(static_cast<size_t>(width) * height);
     GetDIBits(memory.get(), bitmap.get(), 0, height, pixels.data(), &info, DIB_RGB_COLORS);
-    const COLORREF link = GetSysColor(COLOR_HOTLIGHT);
+    // The dialog leaves static controls on the button face colour.
+    const COLORREF link = Link::textColour(GetSysColor(COLOR_HOTLIGHT), GetSysColor(COLOR_BTNFACE));
     const auto isLink = [&](DWORD pixel) {
         const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
         return std::abs(r - GetRValue(link)) + std::abs(g - GetGValue(link)) + std::abs(b - GetBValue(link)) < 60;
@@ -170,3 +171,25 @@ TEST_F(LinkTest, LinkOutlivingItsControlOrDetachedLeavesAPlainControl)
 }
 
 } // namespace
+
+TEST(LinkColour, HotTrackingColourOnlyWhereItCanBeRead)
+{
+    const COLORREF white = RGB(255, 255, 255), black = RGB(0, 0, 0), linkBlue = RGB(0, 102, 204);
+    const struct {
+        const char* name;
+        COLORREF hotTracking;
+        COLORREF background;
+        COLORREF expected;
+    } cases[] = {
+        {"system blue on the white dialog", RGB(0, 102, 204), white, RGB(0, 102, 204)},
+        {"dark red on white", RGB(128, 0, 0), white, RGB(128, 0, 0)},
+        {"light grey on white", RGB(224, 224, 224), white, linkBlue},
+        {"white on white", white, white, linkBlue},
+        {"yellow on black", RGB(255, 255, 0), black, RGB(255, 255, 0)},
+        {"navy on black", RGB(0, 0, 128), black, linkBlue},
+        {"blue on a nearly equal blue", RGB(0, 96, 200), RGB(0, 100, 210), white},
+        {"white on light grey", white, RGB(230, 230, 230), linkBlue},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Link::textColour(c.hotTracking, c.background), c.expected) << c.name;
+}
