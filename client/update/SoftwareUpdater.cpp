@@ -26,15 +26,17 @@ bool SoftwareUpdater::start(const std::string& descriptionUrl, const std::string
     return true;
 }
 
-void SoftwareUpdater::stop()
+bool SoftwareUpdater::stop()
 {
+    bool ended = true;
     if (m_thread) {
         m_thread->stop();
         // A pending question and a live download end at once. A read that the
         // network stack never returns from cannot be interrupted: the thread
         // is then left to the end of the process rather than hang the exit;
         // its object stays allocated so that it never runs on freed memory.
-        if (m_thread->wait(kStopWaitMs) == WAIT_OBJECT_0)
+        ended = m_thread->wait(kStopWaitMs) == WAIT_OBJECT_0;
+        if (ended)
             m_thread.reset();
         else
             static_cast<void>(m_thread.release());
@@ -43,6 +45,7 @@ void SoftwareUpdater::stop()
         CoUninitialize();
         m_comInitialized = false;
     }
+    return ended;
 }
 
 std::string findModulePath(const char* name)

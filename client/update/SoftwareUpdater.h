@@ -30,8 +30,8 @@ class SoftwareUpdater
 
     // Ends the thread (a pending question and a running download end
     // promptly) and waits for it, at most kStopWaitMs. Nothing happens when
-    // none runs.
-    void stop();
+    // none runs. False when the thread had to be left running.
+    bool stop();
     bool running() const { return m_thread != nullptr; }
 
   private:

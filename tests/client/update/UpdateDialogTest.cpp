@@ -275,10 +275,8 @@ TEST_F(UpdateDialogTest, StopWhileAQuestionWaitsForTheInterfaceThreadReturnsProm
         return PeekMessageW(&message, window(), UpdateDialog::WM_UPDATE_ASK, UpdateDialog::WM_UPDATE_ASK,
                             PM_NOREMOVE) != FALSE;
     }));
-    const ULONGLONG before = GetTickCount64();
-    m_updater.stop();
-    // Only catches the hang of both threads waiting for each other.
-    EXPECT_LT(GetTickCount64() - before, 30000u);
+    // Both threads waiting for each other would leave the update thread behind.
+    EXPECT_TRUE(m_updater.stop());
     // The question is not asked any more once the updater stopped.
     pumpUntil([] { return false; }, nullptr, 1000);
     EXPECT_EQ(ownedBox(window()), nullptr);

@@ -330,10 +330,9 @@ TEST_F(UpdateThreadTest, StopEndsAPendingQuestionAndARunningDownloadPromptly)
         const bool question = c.answer == RecordingNotifier::Answer::Never;
         ASSERT_TRUE(waitFor([&] { return question ? !notifier.questions().empty() : !notifier.progress().empty(); }));
 
-        const ULONGLONG before = GetTickCount64();
-        updater.stop();
-        // Only catches a hang: the download alone would take about a minute.
-        EXPECT_LT(GetTickCount64() - before, 30000u);
+        // The download alone would take about a minute: a stop that did not
+        // end it would leave the thread behind.
+        EXPECT_TRUE(updater.stop());
         EXPECT_FALSE(updater.running());
         EXPECT_TRUE(notifier.launched().empty());
         EXPECT_EQ(notifier.started(), notifier.finished());
