@@ -25,8 +25,8 @@ struct WebSession::Job {
     DWORD timeout = 0;
     // In: the earlier finding; out: the account check's finding.
     bool promo = false;
-    // Set by the session when it stops waiting: the worker aborts its request
-    // and sends nothing more.
+    // Set by the session when it stops waiting: the worker sends nothing more
+    // (a request under way ends at its own time-out).
     std::atomic<bool> abandoned{false};
 };
 
@@ -128,9 +128,13 @@ class Request
             return E_ABORT;
         const Bstr verb(method);
         const Bstr address(widenFromSystemCodePage(url));
-        // Sent asynchronously, so that the worker can keep each request to its
-        // time-out and abort it, whatever the server does.
-        HRESULT hr = m_request->Open(verb.get(), address.get(), boolVariant(true));
+        // Synchronous: the request object keeps its steps to the time-outs
+        // set above, and the answer is checked against the whole request's
+        // time-out. (An asynchronous request leaves the object's own threads
+        // working after the call; the system's request object has been seen
+        // to crash in the apartment's end when the worker left COM while they
+        // still ran.)
+        HRESULT hr = m_request->Open(verb.get(), address.get(), boolVariant(false));
         if (SUCCEEDED(hr) && m_agentAsHeader)
             hr = setHeader(L"User-Agent", m_job.agent);
         return hr;
@@ -147,14 +151,14 @@ class Request
     HRESULT send(const std::string& body)
     {
         const Bstr text(widenFromSystemCodePage(body));
-        const HRESULT hr = m_request->Send(textVariant(text));
-        return FAILED(hr) ? hr : awaitAnswer();
+        const ULONGLONG started = GetTickCount64();
+        return answered(m_request->Send(textVariant(text)), started);
     }
 
     HRESULT sendWithoutBody()
     {
-        const HRESULT hr = m_request->Send(emptyVariant());
-        return FAILED(hr) ? hr : awaitAnswer();
+        const ULONGLONG started = GetTickCount64();
+        return answered(m_request->Send(emptyVariant()), started);
     }
 
     HRESULT answer(Bstr& text) { return m_request->get_ResponseText(text.put()); }
@@ -174,40 +178,18 @@ class Request
     }
 
   private:
-    // Waits for the answer in one-second slices (the shortest wait every
-    // request object keeps to) until it is complete, the request's time-out
-    // has passed or the session gave up; the last two abort the request, so
-    // nothing of it goes on behind the session's back.
-    HRESULT awaitAnswer()
+    // An answer counts only when it came within the request's time-out and
+    // the session still waits for it: not every request object keeps a
+    // synchronous request to its time-outs, and a late answer must not lead
+    // to a further request behind the session's back.
+    HRESULT answered(HRESULT sent, ULONGLONG started) const
     {
-        const ULONGLONG deadline = GetTickCount64() + m_job.timeout;
-        for (;;) {
-            VARIANT slice;
-            VariantInit(&slice);
-            slice.vt = VT_I4;
-            slice.lVal = 1;
-            VARIANT_BOOL complete = VARIANT_FALSE;
-            const HRESULT hr = m_request->WaitForResponse(slice, &complete);
-            if (FAILED(hr))
-                return hr;
-            if (complete != VARIANT_FALSE)
-                return S_OK;
-            if (m_job.abandoned || GetTickCount64() >= deadline) {
-                m_request->Abort();
-                return m_job.abandoned ? E_ABORT : HRESULT_FROM_WIN32(ERROR_WINHTTP_TIMEOUT);
-            }
-            // The worker's apartment receives the request's progress as
-            // window messages: keep them flowing while waiting.
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, AnswerPollMilliseconds, QS_ALLINPUT);
-            MSG message;
-            while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-                TranslateMessage(&message);
-                DispatchMessageW(&message);
-            }
-        }
+        if (FAILED(sent))
+            return sent;
+        if (m_job.abandoned)
+            return E_ABORT;
+        return GetTickCount64() - started > m_job.timeout ? HRESULT_FROM_WIN32(ERROR_WINHTTP_TIMEOUT) : S_OK;
     }
-
-    static constexpr DWORD AnswerPollMilliseconds = 10;
 
     HRESULT setHeader(std::wstring_view name, std::wstring_view value)
     {
@@ -336,9 +318,9 @@ DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, int requests, DWO
     // The worker keeps each request to its time-out; the wait has a deadline
     // of its own as well (the requests' time-outs and a little more), in case
     // a request object does not. When the wait ends early (the deadline, a
-    // quit message, a cancel), the job is abandoned: the worker aborts its
-    // request and sends nothing more. It shares nothing with the session but
-    // the job, so it may end on its own after the wait.
+    // quit message, a cancel), the job is abandoned: the worker sends nothing
+    // more. It shares nothing with the session but the job, so it ends on its
+    // own after the wait, at the latest at its request's time-out.
     HANDLE worker = m_worker.get();
     const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(m_timeout) * requests + WaitMarginMs;
     bool ended = false;
@@ -384,9 +366,6 @@ DWORD WebSession::runOnWorker(const std::shared_ptr<Job>& job, int requests, DWO
             exitCode = failure;
     } else {
         job->abandoned = true;
-        // The worker notices within a poll of its answer and aborts; a short
-        // wait lets it, without holding up an exit.
-        WaitForSingleObject(worker, AbandonWaitMs);
     }
     if (quit)
         PostQuitMessage(static_cast<int>(quitCode));

@@ -61,7 +61,6 @@ class WebSession
     DWORD runOnWorker(const std::shared_ptr<Job>& job, int requests, DWORD failure, DWORD timedOut);
 
     static constexpr DWORD WaitMarginMs = 1000;
-    static constexpr DWORD AbandonWaitMs = 2000;
 
     UniqueHandle m_worker;
     std::string m_userName;

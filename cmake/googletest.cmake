@@ -13,6 +13,11 @@ add_library(tavlo_test_headers STATIC ${CMAKE_BINARY_DIR}/tavlo_test_headers.cpp
 target_link_libraries(tavlo_test_headers PRIVATE tavlo_options GTest::gmock)
 target_precompile_headers(tavlo_test_headers PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
+# Linked into every test program as an object, so that its listener registers
+# itself: a test past its bound is named and ended before CTest's limit.
+add_library(tavlo_test_watchdog OBJECT ${CMAKE_SOURCE_DIR}/tests/support/TestWatchdog.cpp)
+target_link_libraries(tavlo_test_watchdog PRIVATE tavlo_options GTest::gtest)
+
 # tavlo_add_test(NAME name SOURCES ... LIBS ... LABELS ... [LOCKS ...] [EMULATOR ...] [NO_MAIN])
 # One test executable; each of its tests becomes a CTest test of its own
 # process, listed when CTest runs (the listing runs under Wine, not at build
@@ -22,7 +27,7 @@ target_precompile_headers(tavlo_test_headers PRIVATE <gtest/gtest.h> <gmock/gmoc
 # NO_MAIN: the sources bring their own main.
 function(tavlo_add_test)
   cmake_parse_arguments(T "NO_MAIN" "NAME" "SOURCES;LIBS;LABELS;LOCKS;EMULATOR" ${ARGN})
-  add_executable(${T_NAME} ${T_SOURCES})
+  add_executable(${T_NAME} ${T_SOURCES} $<TARGET_OBJECTS:tavlo_test_watchdog>)
   if(T_NO_MAIN)
     target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} tavlo_options GTest::gmock)
   else()
@@ -32,7 +37,10 @@ function(tavlo_add_test)
   if(T_EMULATOR)
     set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "${T_EMULATOR}")
   endif()
-  set(properties LABELS "${T_LABELS}" TIMEOUT 300)
+  # Three bounds, each shorter than the next, so that a test that hangs is
+  # named: the program's watchdog (240 s a test), the Wine runner's limit on
+  # the program (TAVLO_RUN_LIMIT), CTest's time-out.
+  set(properties LABELS "${T_LABELS}" TIMEOUT 300 ENVIRONMENT TAVLO_RUN_LIMIT=270)
   gtest_discover_tests(${T_NAME}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 120

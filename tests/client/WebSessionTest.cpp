@@ -150,6 +150,36 @@ TEST_P(WebSessionTest, FailedSignInKeepsTheEarlierPromoFinding)
     EXPECT_FALSE(session.isPromoUser());
 }
 
+TEST_P(WebSessionTest, ManySignInsInARowEachEndTheirWorkerCleanly)
+{
+    // Each sign-in's worker enters and leaves COM around its request object.
+    // A request object whose own threads outlived the worker's apartment
+    // crashed the program in that apartment's end, rarely and at random: the
+    // worker's whole life is repeated here with every kind of ending, so
+    // that such a crash has many chances to show.
+    const std::string b = base();
+    const struct {
+        std::string loginUrl, checkUrl;
+        int result;
+    } cases[] = {
+        {b + "/login_2.php", b + "/login_check_2.php", 0},
+        {b + "/login_2.php?delay=300", b + "/login_check_2.php", 0},
+        {b + "/login_2.php", b + "/moved?redirect=" + b + "/login_check_2.php", 0},
+        {b + "/login_2.php?close=1", b + "/login_check_2.php", 2},
+        {b + "/login_2.php", Service::closed() + "/login_check_2.php", 2},
+    };
+    AppSettings settings = settingsFor(b);
+    WebSession session(&settings);
+    for (int round = 0; round < 6; ++round)
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.loginUrl + " then " + c.checkUrl);
+            settings.LoginUrl = c.loginUrl;
+            settings.LoginCheckScript = c.checkUrl;
+            ASSERT_EQ(session.signIn("pat", "promotion"), c.result);
+        }
+    EXPECT_TRUE(session.isPromoUser());
+}
+
 INSTANTIATE_TEST_SUITE_P(Schemes, WebSessionTest, ::testing::Values("http", "https"));
 
 TEST(WebSession, UntrustedCertificateIsRefused)

@@ -179,6 +179,8 @@ class Service:
 class Handler(http.server.BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
     server_version = "TavloReferenceService/1.0"
+    # A connection that sends nothing for this long is closed.
+    timeout = 120
 
     def log_message(self, format, *args):  # the request log replaces stderr noise
         pass
@@ -331,7 +333,12 @@ class Handler(http.server.BaseHTTPRequestHandler):
 
 
 class Server(http.server.ThreadingHTTPServer):
+    # Every connection is served on a thread of its own, so that no client
+    # (one that never sends its request, never finishes its handshake, or
+    # keeps an idle connection open) stalls the others; stopping the service
+    # does not wait for such threads either.
     daemon_threads = True
+    block_on_close = False
     allow_reuse_address = False
 
     def __init__(self, service, scheme, certificate=None):
