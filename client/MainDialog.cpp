@@ -9,6 +9,7 @@
 #include "client/recording/RecordingInfoText.h"
 #include "client/recording/RecordingProfiles.h"
 #include "client/resource.h"
+#include "client/sys/ErrorCodeText.h"
 #include "client/ui/ShellOpener.h"
 #include "common/ITavloVirtualVideoDevice.h"
 
@@ -51,6 +52,15 @@ const int kRequestLockedControls[] = {IDC_SWITCH,
                                       IDC_STATUS_ICON,
                                       IDC_RECORDING_INDICATOR};
 
+// Why a recording ended on its own, and what became of its file.
+std::string recordingFailureText(HRESULT failure, const std::string& file)
+{
+    const DWORD code = HRESULT_FACILITY(failure) == FACILITY_WIN32 ? static_cast<DWORD>(HRESULT_CODE(failure))
+                                                                   : static_cast<DWORD>(failure);
+    return "The recording stopped because the file could not be written: " + SYS::errorCodeText(code) +
+           "\n\nThe file keeps what was recorded until then:\n" + file;
+}
+
 std::wstring videoFolder()
 {
     wchar_t path[MAX_PATH] = {};
@@ -91,6 +101,20 @@ MainDialog::MainDialog(AppSettings* settings, DirectDrawFactory& directDraw, con
     map.onMessage(WM_CTLCOLORDLG, white);
     map.onMessage(WM_CTLCOLORSTATIC, white);
     map.onMessage(kTrayMessage, [this](const WindowMessage& message) { return onTray(message.lParam); });
+    map.onMessage(kGraphMessage, [this](const WindowMessage&) {
+        onGraphEvent();
+        return 0;
+    });
+    // A logoff or shutdown finishes a recording as the Record button does,
+    // without a question: the process may end right after.
+    map.onMessage(WM_QUERYENDSESSION, [](const WindowMessage&) { return TRUE; });
+    map.onMessage(WM_ENDSESSION, [this](const WindowMessage& message) {
+        if (message.wParam != FALSE && recording()) {
+            m_graph.stopRecording();
+            setRecordingState(0);
+        }
+        return 0;
+    });
     map.onMessage(WM_TIMER, [this](const WindowMessage& message) {
         if (message.wParam == kRecordingTimer)
             onRecordTimer();
@@ -175,6 +199,7 @@ void MainDialog::onInitDialog()
 
     // 8. The preview; the client's own preview never carries the banner.
     m_graph.build(item(IDC_PREVIEW));
+    m_graph.notifyEventsTo(self, kGraphMessage);
     const DWORD bannerPermitted = 0;
     m_graph.setPinProperty(PinPropertyBannerPermitted, &bannerPermitted, sizeof(bannerPermitted));
 
@@ -457,8 +482,26 @@ void MainDialog::onRecord()
         return;
     }
     setRecordingState(0);
+    // A write that failed before the stop ended the file there: that is
+    // told, and there is no whole recording to offer.
+    if (const std::optional<HRESULT> failure = m_graph.takeErrorEvent()) {
+        MessageBoxA(window(), recordingFailureText(*failure, m_recordedFile).c_str(), kCaption, MB_OK | MB_ICONERROR);
+        return;
+    }
     if (confirm("Do you want to play the recorded file?"))
         ShellOpener::shell().open(widenFromSystemCodePage(m_recordedFile));
+}
+
+void MainDialog::onGraphEvent()
+{
+    const std::optional<HRESULT> failure = m_graph.takeErrorEvent();
+    if (!failure || !recording())
+        return;
+    // The writer has finished the file as far as it got; the preview runs
+    // again without it.
+    m_graph.stopRecording();
+    setRecordingState(0);
+    MessageBoxA(window(), recordingFailureText(*failure, m_recordedFile).c_str(), kCaption, MB_OK | MB_ICONERROR);
 }
 
 void MainDialog::onRecordTimer()

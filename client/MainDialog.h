@@ -29,6 +29,7 @@ class MainDialog : public Dialog, private BrowserEvents
 {
   public:
     static constexpr UINT kTrayMessage = WM_APP + 1000;
+    static constexpr UINT kGraphMessage = WM_APP + 1001;
     static constexpr UINT kTrayIconId = 1024;
     static constexpr UINT_PTR kRecordingTimer = 1;
     static constexpr DWORD kUpdateInterval = 3600000;
@@ -56,6 +57,7 @@ class MainDialog : public Dialog, private BrowserEvents
     LRESULT onTray(LPARAM lParam);
     void onRecord();
     void onRecordTimer();
+    void onGraphEvent();
     bool recording() const;
     void setRecordingState(int state);
 

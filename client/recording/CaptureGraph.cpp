@@ -48,8 +48,34 @@ CaptureGraph::~CaptureGraph()
     release();
 }
 
+bool CaptureGraph::notifyEventsTo(HWND window, UINT message)
+{
+    ComPtr<IMediaEventEx> events;
+    return m_graph && SUCCEEDED(m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(events.GetAddressOf()))) &&
+           SUCCEEDED(events->SetNotifyWindow(reinterpret_cast<OAHWND>(window), static_cast<long>(message), 0));
+}
+
+std::optional<HRESULT> CaptureGraph::takeErrorEvent()
+{
+    ComPtr<IMediaEvent> events;
+    if (!m_graph || FAILED(m_graph->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(events.GetAddressOf()))))
+        return std::nullopt;
+    std::optional<HRESULT> error;
+    long code = 0;
+    LONG_PTR first = 0, second = 0;
+    while (events->GetEvent(&code, &first, &second, 0) == S_OK) {
+        if ((code == EC_ERRORABORT || code == EC_ERRORABORTEX || code == EC_STREAM_ERROR_STOPPED) && !error)
+            error = static_cast<HRESULT>(first);
+        events->FreeEventParams(code, first, second);
+    }
+    return error;
+}
+
 void CaptureGraph::release()
 {
+    ComPtr<IMediaEventEx> events;
+    if (m_graph && SUCCEEDED(m_graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(events.GetAddressOf()))))
+        events->SetNotifyWindow(0, 0, 0);
     if (m_videoWindow) {
         // The renderer's window must not outlive its host as a child.
         m_videoWindow->put_Visible(OAFALSE);

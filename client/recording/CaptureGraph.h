@@ -6,6 +6,7 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,13 @@ class CaptureGraph
     bool startRecording(const std::string& fileName, const RecordingProfile& profile);
     // Stops the graph, takes the writer out and runs the preview again.
     bool stopRecording();
+
+    // The graph's events are signalled to `window` with `message`; the window
+    // then takes them with takeErrorEvent. False without a graph.
+    bool notifyEventsTo(HWND window, UINT message);
+    // Takes every queued event of the graph: the failure code of the first
+    // error that aborted streaming (a recording's write that failed), if any.
+    std::optional<HRESULT> takeErrorEvent();
 
     // Sets a property of the device's pin (set AMPROPSETID_Pin, no instance data).
     HRESULT setPinProperty(DWORD id, const void* value, DWORD size);

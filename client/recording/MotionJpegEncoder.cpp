@@ -6,27 +6,12 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 using Microsoft::WRL::ComPtr;
 
-namespace
-{
-
-// The streaming thread belongs to the upstream filter and may never have
-// entered COM; the imaging component needs it. Entered once per thread and
-// left with the thread.
-void enterComOnStreamingThread()
-{
-    thread_local bool entered = false;
-    if (!entered) {
-        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-        entered = true;
-    }
-}
-
-} // namespace
 
 HRESULT MotionJpegEncoder::Create(float quality, IBaseFilter** filter)
 {
@@ -81,8 +66,10 @@ HRESULT MotionJpegEncoder::inputTypeSet(const CMediaType& type)
         format->dwBitRate = static_cast<DWORD>(
             std::min<LONGLONG>(MAXDWORD, 8LL * format->bmiHeader.biSizeImage * 10000000LL / input->AvgTimePerFrame));
 
+    auto queue = std::make_unique<FrameQueue>(kQueuedFrames, pictures->frameSize());
     CAutoLock lock(&m_receiveLock);
     m_pictures = std::move(pictures);
+    m_queue = std::move(queue);
     m_outputType = std::move(output);
     return S_OK;
 }
@@ -91,13 +78,90 @@ void MotionJpegEncoder::inputDisconnected()
 {
     CAutoLock lock(&m_receiveLock);
     m_pictures.reset();
+    m_queue.reset();
     m_outputType.InitMediaType();
+}
+
+STDMETHODIMP MotionJpegEncoder::Pause()
+{
+    CAutoLock lock(&m_stateLock);
+    if (IsStopped() && m_queue && !m_worker) {
+        m_queue->clear();
+        m_queue->reopen();
+        m_queue->resetCounts();
+        m_delivered = 0;
+        m_stopping = false;
+        m_worker.reset(CreateThread(nullptr, 0, &MotionJpegEncoder::workerEntry, this, 0, nullptr));
+        if (!m_worker)
+            return HRESULT_FROM_WIN32(GetLastError());
+    }
+    return CBaseFilter::Pause();
+}
+
+STDMETHODIMP MotionJpegEncoder::Stop()
+{
+    CAutoLock lock(&m_stateLock);
+    const bool wasRunning = static_cast<bool>(m_worker);
+    stopWorker();
+    if (wasRunning && m_queue) {
+        char line[128];
+        std::snprintf(line, sizeof(line), "Motion JPEG encoder: %llu frames delivered, %llu dropped by the queue\n",
+                      static_cast<unsigned long long>(m_delivered.load()),
+                      static_cast<unsigned long long>(m_queue->dropped()));
+        OutputDebugStringA(line);
+    }
+    return CBaseFilter::Stop();
+}
+
+void MotionJpegEncoder::stopWorker()
+{
+    if (!m_worker)
+        return;
+    m_stopping = true;
+    if (m_queue)
+        m_queue->close();
+    WaitForSingleObject(m_worker.get(), INFINITE);
+    m_worker.reset();
+}
+
+DWORD WINAPI MotionJpegEncoder::workerEntry(LPVOID encoder)
+{
+    static_cast<MotionJpegEncoder*>(encoder)->work();
+    return 0;
+}
+
+void MotionJpegEncoder::work()
+{
+    // The imaging component needs COM on the thread that encodes.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    FrameQueue::Frame frame = m_queue->emptyFrame();
+    while (!m_stopping) {
+        if (m_queue->pop(frame, 100)) {
+            encodeAndDeliver(frame);
+            m_queue->done();
+        }
+    }
+    if (SUCCEEDED(com))
+        CoUninitialize();
+}
+
+void MotionJpegEncoder::drain(DWORD timeoutMs)
+{
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (m_worker && m_queue && m_queue->pending() > 0 && GetTickCount64() < deadline)
+        Sleep(5);
+}
+
+void MotionJpegEncoder::discardQueued()
+{
+    if (m_queue)
+        m_queue->clear();
 }
 
 HRESULT MotionJpegEncoder::receive(IMediaSample* sample)
 {
     CAutoLock lock(&m_receiveLock);
-    if (!m_pictures)
+    if (!m_pictures || !m_queue)
         return VFW_E_NOT_CONNECTED;
     if (!m_output->IsConnected())
         return S_OK;
@@ -107,30 +171,36 @@ HRESULT MotionJpegEncoder::receive(IMediaSample* sample)
     const long length = sample->GetActualDataLength();
     if (length <= 0)
         return S_OK;
-
     REFERENCE_TIME start = 0, stop = 0;
     const HRESULT timed = sample->GetTime(&start, &stop);
+    m_queue->push(frame, static_cast<size_t>(length), timed == S_OK || timed == VFW_S_NO_STOP_TIME ? &start : nullptr,
+                  timed == S_OK ? &stop : nullptr, sample->IsDiscontinuity() == S_OK);
+    return S_OK;
+}
+
+void MotionJpegEncoder::encodeAndDeliver(const FrameQueue::Frame& frame)
+{
+    // A frame shorter than the format's is not a whole picture.
+    if (frame.length < m_pictures->frameSize())
+        return;
     ComPtr<IMediaSample> picture;
-    HRESULT hr = m_output->GetDeliveryBuffer(&picture, nullptr, nullptr, 0);
-    if (FAILED(hr))
-        return hr;
+    if (FAILED(m_output->GetDeliveryBuffer(&picture, nullptr, nullptr, 0)))
+        return;
     BYTE* target = nullptr;
     if (FAILED(picture->GetPointer(&target)) || target == nullptr)
-        return E_POINTER;
-
-    enterComOnStreamingThread();
+        return;
     const size_t written =
-        m_pictures->encode(frame, static_cast<size_t>(length), target, static_cast<size_t>(picture->GetSize()));
+        m_pictures->encode(frame.data.data(), frame.length, target, static_cast<size_t>(picture->GetSize()));
     // A frame that cannot be encoded is dropped; the stream goes on.
     if (written == 0)
-        return S_OK;
+        return;
     picture->SetActualDataLength(static_cast<long>(written));
     picture->SetSyncPoint(TRUE);
     picture->SetPreroll(FALSE);
-    picture->SetDiscontinuity(sample->IsDiscontinuity() == S_OK);
-    if (timed == S_OK)
-        picture->SetTime(&start, &stop);
-    else if (timed == VFW_S_NO_STOP_TIME)
-        picture->SetTime(&start, nullptr);
-    return m_output->Deliver(picture.Get());
+    picture->SetDiscontinuity(frame.discontinuity);
+    REFERENCE_TIME start = frame.start, stop = frame.stop;
+    if (frame.hasStart)
+        picture->SetTime(&start, frame.hasStop ? &stop : nullptr);
+    if (m_output->Deliver(picture.Get()) == S_OK)
+        ++m_delivered;
 }

@@ -49,13 +49,22 @@ HRESULT MotionJpegInputPin::receiveSample(IMediaSample* sample)
     return m_encoder.receive(sample);
 }
 
+STDMETHODIMP MotionJpegInputPin::ReceiveCanBlock()
+{
+    // A sample is only queued here.
+    return S_FALSE;
+}
+
 void MotionJpegInputPin::streamEnded()
 {
+    // The end follows the frames still queued.
+    m_encoder.drain(kDrainMilliseconds);
     m_encoder.output().DeliverEndOfStream();
 }
 
 void MotionJpegInputPin::flushBegan()
 {
+    m_encoder.discardQueued();
     m_encoder.output().DeliverBeginFlush();
 }
 

@@ -5,8 +5,8 @@
 class MotionJpegEncoder;
 
 // The encoder's input: uncompressed bottom-up RGB video (32, 24 or 16 bits)
-// in a VIDEOINFOHEADER. Samples are encoded and delivered on the caller's
-// streaming thread.
+// in a VIDEOINFOHEADER. Samples are queued for the encoder's worker; the
+// caller's streaming thread never waits for a picture.
 class MotionJpegInputPin : public StreamInputPin
 {
   public:
@@ -15,6 +15,7 @@ class MotionJpegInputPin : public StreamInputPin
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT SetMediaType(const CMediaType* pmt) override;
     HRESULT BreakConnect() override;
+    STDMETHODIMP ReceiveCanBlock() override;
 
   protected:
     HRESULT receiveSample(IMediaSample* sample) override;
@@ -24,5 +25,6 @@ class MotionJpegInputPin : public StreamInputPin
     void segmentStarted(REFERENCE_TIME start, REFERENCE_TIME stop, double rate) override;
 
   private:
+    static constexpr DWORD kDrainMilliseconds = 5000;
     MotionJpegEncoder& m_encoder;
 };

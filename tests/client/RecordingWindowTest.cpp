@@ -201,6 +201,38 @@ TEST_F(RecordingWindowTest, ConfirmationsCancelAndAMissingProfileStartOrStopNoth
     EXPECT_TRUE(waitUntil([main] { return Idle(main); }));
 }
 
+TEST_F(RecordingWindowTest, EndingTheSessionFinishesTheRecordingWithoutAQuestion)
+{
+    const ComApartment com;
+    HWND main = startSignedIn();
+    ASSERT_NE(main, nullptr);
+    HWND dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(StartRecording(main, dialog));
+    Sleep(2000);
+
+    DWORD_PTR answer = FALSE;
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer));
+    EXPECT_EQ(answer, static_cast<DWORD_PTR>(TRUE)) << "the client lets the session end";
+    EXPECT_TRUE(Recording(main)) << "the question alone ends nothing";
+    ASSERT_TRUE(SendMessageTimeoutW(main, WM_ENDSESSION, TRUE, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer));
+    // Finished by the time the message returns: the process may end then.
+    EXPECT_TRUE(Idle(main));
+    EXPECT_EQ(OwnedDialogNow(main), nullptr) << "nobody is there to answer a question";
+
+    const std::vector<std::wstring> files = recordings();
+    ASSERT_EQ(files.size(), 1u);
+    std::string diagnostics;
+    const auto streams = ProbeMediaFile(files[0], &diagnostics);
+    ASSERT_TRUE(streams) << diagnostics;
+    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
+    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
+    ASSERT_NE(video, streams->end()) << diagnostics;
+    ASSERT_NE(audio, streams->end()) << diagnostics;
+    EXPECT_GT(video->frames, 0);
+    EXPECT_GT(audio->frames, 0);
+}
+
 TEST_F(RecordingWindowTest, AFailedStartIsReportedAndLeavesTheWindowIdle)
 {
     HWND main = startSignedIn();
