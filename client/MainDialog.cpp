@@ -484,7 +484,10 @@ void MainDialog::onRecord()
     setRecordingState(0);
     // A write that failed before the stop ended the file there: that is
     // told, and there is no whole recording to offer.
-    if (const std::optional<HRESULT> failure = m_graph.takeErrorEvent()) {
+    std::optional<HRESULT> failure = m_graph.takeErrorEvent();
+    if (!failure && FAILED(m_graph.recordingFailure()))
+        failure = m_graph.recordingFailure();
+    if (failure) {
         MessageBoxA(window(), recordingFailureText(*failure, m_recordedFile).c_str(), kCaption, MB_OK | MB_ICONERROR);
         return;
     }

@@ -14,17 +14,24 @@ constexpr DWORD fourcc(const char (&code)[5])
 
 constexpr DWORD kHasIndex = 0x10;
 constexpr DWORD kInterleaved = 0x100;
+constexpr BYTE kIndexOfIndexes = 0x00;
+constexpr BYTE kIndexOfChunks = 0x01;
+// The "dmlh" chunk's size: the total frame count and reserved room.
+constexpr size_t kExtendedHeaderSize = 248;
 
 class Writer
 {
   public:
     void dword(DWORD value) { bytes(&value, sizeof(value)); }
+    void qword(ULONGLONG value) { bytes(&value, sizeof(value)); }
     void word(WORD value) { bytes(&value, sizeof(value)); }
+    void byte(BYTE value) { out.push_back(value); }
     void bytes(const void* data, size_t length)
     {
         const BYTE* begin = static_cast<const BYTE*>(data);
         out.insert(out.end(), begin, begin + length);
     }
+    void zeros(size_t length) { out.insert(out.end(), length, 0); }
     // Opens a chunk; closed by end().
     size_t begin(DWORD id)
     {
@@ -42,6 +49,26 @@ class Writer
     std::vector<BYTE> out;
 };
 
+void superIndex(Writer& w, const AviStream& stream, size_t number)
+{
+    const size_t chunk = w.begin(fourcc("indx"));
+    w.word(4); // longs per entry
+    w.byte(0); // sub-type
+    w.byte(kIndexOfIndexes);
+    const size_t used =
+        stream.superIndex.size() < kAviSuperIndexEntries ? stream.superIndex.size() : kAviSuperIndexEntries;
+    w.dword(static_cast<DWORD>(used));
+    w.dword(aviChunkId(number, stream.video));
+    w.zeros(12);
+    for (size_t i = 0; i < used; ++i) {
+        w.qword(stream.superIndex[i].offset);
+        w.dword(stream.superIndex[i].size);
+        w.dword(stream.superIndex[i].duration);
+    }
+    w.zeros((kAviSuperIndexEntries - used) * 16);
+    w.end(chunk);
+}
+
 } // namespace
 
 DWORD aviChunkId(size_t index, bool video)
@@ -49,6 +76,21 @@ DWORD aviChunkId(size_t index, bool video)
     const char tens = static_cast<char>('0' + (index / 10) % 10), ones = static_cast<char>('0' + index % 10);
     const char code[5] = {tens, ones, video ? 'd' : 'w', video ? 'c' : 'b', '\0'};
     return fourcc(code);
+}
+
+DWORD aviIndexChunkId(size_t index)
+{
+    const char tens = static_cast<char>('0' + (index / 10) % 10), ones = static_cast<char>('0' + index % 10);
+    const char code[5] = {'i', 'x', tens, ones, '\0'};
+    return fourcc(code);
+}
+
+DWORD aviTicks(const AviStream& stream, DWORD chunks, ULONGLONG bytes)
+{
+    if (stream.video)
+        return chunks;
+    const DWORD block = stream.wave.nBlockAlign ? stream.wave.nBlockAlign : 1;
+    return static_cast<DWORD>(bytes / block);
 }
 
 std::vector<BYTE> aviHeaders(const std::vector<AviStream>& streams, DWORD riffSize)
@@ -79,7 +121,8 @@ std::vector<BYTE> aviHeaders(const std::vector<AviStream>& streams, DWORD riffSi
     w.dword(static_cast<DWORD>(bytesPerSecond > MAXDWORD ? MAXDWORD : bytesPerSecond));
     w.dword(0);
     w.dword(kHasIndex | kInterleaved);
-    w.dword(video ? video->chunks : 0);
+    // Readers of one RIFF see the frames of the first; "dmlh" has them all.
+    w.dword(video ? video->firstRiffChunks : 0);
     w.dword(0);
     w.dword(static_cast<DWORD>(streams.size()));
     w.dword(largest + 8);
@@ -90,7 +133,8 @@ std::vector<BYTE> aviHeaders(const std::vector<AviStream>& streams, DWORD riffSi
         w.dword(0);
     w.end(main);
 
-    for (const AviStream& stream : streams) {
+    for (size_t number = 0; number < streams.size(); ++number) {
+        const AviStream& stream = streams[number];
         const size_t streamList = w.begin(fourcc("LIST"));
         w.dword(fourcc("strl"));
         const size_t header = w.begin(fourcc("strh"));
@@ -120,7 +164,7 @@ std::vector<BYTE> aviHeaders(const std::vector<AviStream>& streams, DWORD riffSi
             w.dword(block);
             w.dword(stream.wave.nAvgBytesPerSec);
             w.dword(0);
-            w.dword(static_cast<DWORD>(stream.bytes / block));
+            w.dword(aviTicks(stream, stream.chunks, stream.bytes));
             w.dword(stream.largestChunk);
             w.dword(0xFFFFFFFF);
             w.dword(block);
@@ -134,8 +178,38 @@ std::vector<BYTE> aviHeaders(const std::vector<AviStream>& streams, DWORD riffSi
         else
             w.bytes(&stream.wave, sizeof(stream.wave));
         w.end(format);
+        superIndex(w, stream, number);
         w.end(streamList);
     }
+
+    const size_t extended = w.begin(fourcc("LIST"));
+    w.dword(fourcc("odml"));
+    const size_t dmlh = w.begin(fourcc("dmlh"));
+    w.dword(video ? video->chunks : 0);
+    w.zeros(kExtendedHeaderSize - 4);
+    w.end(dmlh);
+    w.end(extended);
     w.end(list);
+    return w.out;
+}
+
+std::vector<BYTE> aviStandardIndex(DWORD chunkId, DWORD indexId, ULONGLONG base,
+                                   const std::vector<AviChunkEntry>& entries)
+{
+    Writer w;
+    w.out.reserve(32 + entries.size() * 8);
+    const size_t chunk = w.begin(indexId);
+    w.word(2); // longs per entry
+    w.byte(0); // sub-type
+    w.byte(kIndexOfChunks);
+    w.dword(static_cast<DWORD>(entries.size()));
+    w.dword(chunkId);
+    w.qword(base);
+    w.dword(0);
+    for (const AviChunkEntry& entry : entries) {
+        w.dword(static_cast<DWORD>(entry.offset - base));
+        w.dword(entry.size); // every chunk is a key frame: bit 31 stays clear
+    }
+    w.end(chunk);
     return w.out;
 }

@@ -341,6 +341,13 @@ bool CaptureGraph::stopRecording()
     return run();
 }
 
+HRESULT CaptureGraph::recordingFailure() const
+{
+    if (m_container != RecordingContainer::Avi || !m_aviWriter)
+        return S_OK;
+    return static_cast<AviFileWriter*>(m_aviWriter.Get())->failure();
+}
+
 bool CaptureGraph::removeRecordingFilters()
 {
     // A writer that never made it into the graph has nothing to take out.

@@ -46,6 +46,10 @@ class CaptureGraph
     bool startRecording(const std::string& fileName, const RecordingProfile& profile);
     // Stops the graph, takes the writer out and runs the preview again.
     bool stopRecording();
+    // S_OK when the last recording was written whole, else the error of the
+    // write that ended it (the graph also heard EC_ERRORABORT then). Only the
+    // AVI writer can tell; a Windows Media recording reports S_OK.
+    HRESULT recordingFailure() const;
 
     // The graph's events are signalled to `window` with `message`; the window
     // then takes them with takeErrorEvent. False without a graph.

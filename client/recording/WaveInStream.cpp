@@ -92,7 +92,17 @@ HRESULT WaveInStream::OnThreadCreate()
     }
     m_next = 0;
     m_bytesDelivered = 0;
+    m_anchored = false;
+    m_clocked = false;
+    m_running = false;
     return waveInStart(m_input) == MMSYSERR_NOERROR ? S_OK : E_FAIL;
+}
+
+HRESULT WaveInStream::Run(REFERENCE_TIME tStart)
+{
+    m_runStart = tStart;
+    m_running = true;
+    return CSourceStream::Run(tStart);
 }
 
 HRESULT WaveInStream::OnThreadDestroy()
@@ -139,10 +149,28 @@ HRESULT WaveInStream::FillBuffer(IMediaSample* pSamp)
                             : pSamp->GetSize();
     std::memcpy(target, header.lpData, static_cast<size_t>(length));
     pSamp->SetActualDataLength(length);
+    if (!m_anchored) {
+        // The first buffer's bytes were captured over its length up to now.
+        m_anchored = true;
+        Microsoft::WRL::ComPtr<IReferenceClock> clock;
+        REFERENCE_TIME now = 0;
+        if (m_pFilter->GetSyncSource(&clock) == S_OK && clock && SUCCEEDED(clock->GetTime(&now))) {
+            m_clocked = true;
+            m_captureStart = now - static_cast<REFERENCE_TIME>(length) * 10000000LL / m_format.nAvgBytesPerSec;
+        }
+    }
     REFERENCE_TIME start = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
     m_bytesDelivered += length;
     REFERENCE_TIME stop = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
-    pSamp->SetTime(&start, &stop);
+    if (m_clocked) {
+        start += m_captureStart - m_runStart;
+        stop += m_captureStart - m_runStart;
+    }
+    // Before the graph runs there is no stream time to give.
+    if (!m_clocked || m_running)
+        pSamp->SetTime(&start, &stop);
+    else
+        pSamp->SetTime(nullptr, nullptr);
     pSamp->SetSyncPoint(TRUE);
 
     // Back to the device for the next round.

@@ -6,10 +6,13 @@
 
 #include <mmsystem.h>
 
+#include <atomic>
 #include <vector>
 
 // The output pin of WaveInSource: 16-bit stereo PCM at 44.1 kHz from one
-// wave input device, in samples of 100 ms stamped by the bytes captured.
+// wave input device, in samples of 100 ms on the graph's clock: the first
+// buffer is dated back from when it was found full, the rest follow by the
+// bytes captured.
 class WaveInStream : public CSourceStream
 {
   public:
@@ -19,6 +22,7 @@ class WaveInStream : public CSourceStream
     HRESULT CheckMediaType(const CMediaType* pmt) override;
     HRESULT GetMediaType(int iPosition, CMediaType* pMediaType) override;
     HRESULT DecideBufferSize(IMemAllocator* pAlloc, ALLOCATOR_PROPERTIES* ppropInputRequest) override;
+    HRESULT Run(REFERENCE_TIME tStart) override;
 
   protected:
     HRESULT FillBuffer(IMediaSample* pSamp) override;
@@ -39,4 +43,10 @@ class WaveInStream : public CSourceStream
     WAVEHDR m_headers[kBuffers] = {};
     int m_next = 0;
     LONGLONG m_bytesDelivered = 0;
+    // Reference clock time of the first byte captured, once known.
+    bool m_anchored = false;
+    bool m_clocked = false;
+    REFERENCE_TIME m_captureStart = 0;
+    std::atomic<bool> m_running{false};
+    std::atomic<REFERENCE_TIME> m_runStart{0};
 };

@@ -127,13 +127,14 @@ TEST_F(CaptureGraphRecordingTest, RecordsMotionJpegVideoOfTheDeviceSizeAndPcmAud
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE("recording " + std::to_string(round + 1));
         ASSERT_TRUE(m_graph.useAudioDevice(m_audio.front().moniker.Get()));
-        const ULONGLONG started = GetTickCount64();
         ASSERT_TRUE(m_graph.startRecording(Narrow(file), AviProfile()));
+        const ULONGLONG started = GetTickCount64();
         EXPECT_TRUE(writerInGraph());
         EXPECT_TRUE(running());
         PumpFor(3000);
-        ASSERT_TRUE(m_graph.stopRecording());
         const ULONGLONG recordedMs = GetTickCount64() - started;
+        ASSERT_TRUE(m_graph.stopRecording());
+        EXPECT_EQ(m_graph.recordingFailure(), S_OK);
         EXPECT_FALSE(writerInGraph());
         EXPECT_TRUE(running()) << "the preview runs again";
 
@@ -153,10 +154,13 @@ TEST_F(CaptureGraphRecordingTest, RecordsMotionJpegVideoOfTheDeviceSizeAndPcmAud
         EXPECT_EQ(video->codec, "mjpeg");
         EXPECT_EQ(video->width, size.cx);
         EXPECT_EQ(video->height, size.cy);
-        // Frames come at the device's rate; a stalled or dropping encoder
-        // delivers far fewer than a quarter of them.
-        const long expected = static_cast<long>(static_cast<LONGLONG>(recordedMs) * 10000 / m_frameDuration);
-        EXPECT_GE(video->frames * 4, expected) << "frames " << video->frames << " of about " << expected;
+        // The video lasts as long as the recording (it ran at least from the
+        // start's return to the stop's call) and holds nearly every frame
+        // its rate promises over that length.
+        EXPECT_GT(video->duration, static_cast<double>(recordedMs) / 1000.0 - 1.0) << diagnostics;
+        const double expected = video->duration * 10000000.0 / static_cast<double>(m_frameDuration);
+        EXPECT_GE(static_cast<double>(video->frames), 0.95 * expected)
+            << "frames " << video->frames << " of " << expected;
         EXPECT_EQ(audio->codec.rfind("pcm_", 0), 0u) << audio->codec;
         EXPECT_GT(audio->frames, 0);
         EXPECT_GT(audio->sampleRate, 0);

@@ -56,12 +56,18 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
     // in a file and leaves ffprobe's exit code in a second file when done.
     const std::wstring reportPath = path + L".probe.txt";
     const std::wstring donePath = path + L".probe.done";
+    const std::wstring packetsPath = path + L".probe.packets";
     DeleteFileW(reportPath.c_str());
+    DeleteFileW(packetsPath.c_str());
     DeleteFileW(donePath.c_str());
-    const std::string script = "ffprobe -v error -count_frames -show_entries "
-                               "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels "
+    const std::string script = "ffprobe -v error -count_frames -count_packets -show_entries "
+                               "stream=codec_type,codec_name,width,height,nb_read_frames,nb_read_packets,"
+                               "sample_rate,channels,duration "
                                "-of compact=p=0 -o '" +
-                               HostPath(reportPath) + "' '" + host + "'; echo $? > '" + HostPath(donePath) + "'";
+                               HostPath(reportPath) + "' '" + host +
+                               "' && ffprobe -v error -show_entries packet=stream_index,pts_time,duration_time "
+                               "-of csv=p=0 -o '" +
+                               HostPath(packetsPath) + "' '" + host + "'; echo $? > '" + HostPath(donePath) + "'";
     std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
     STARTUPINFOW startup = {};
     startup.cb = sizeof(startup);
@@ -79,7 +85,9 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
         done = ReadFileBytes(donePath);
     }
     const std::string output = ReadFileBytes(reportPath);
+    const std::string packets = ReadFileBytes(packetsPath);
     DeleteFileW(reportPath.c_str());
+    DeleteFileW(packetsPath.c_str());
     DeleteFileW(donePath.c_str());
     if (error)
         *error = "ffprobe exit " + done + ": " + output;
@@ -100,9 +108,23 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
         stream.width = std::atoi(Field(line, "width").c_str());
         stream.height = std::atoi(Field(line, "height").c_str());
         stream.frames = std::atol(Field(line, "nb_read_frames").c_str());
+        stream.packets = std::atol(Field(line, "nb_read_packets").c_str());
+        stream.duration = std::atof(Field(line, "duration").c_str());
         stream.sampleRate = std::atoi(Field(line, "sample_rate").c_str());
         stream.channels = std::atoi(Field(line, "channels").c_str());
         streams.push_back(stream);
+    }
+    // Streams are listed in index order; each packet line is "index,pts,duration".
+    std::istringstream packetLines(packets);
+    while (std::getline(packetLines, line)) {
+        const size_t first = line.find(',');
+        const size_t second = first == std::string::npos ? first : line.find(',', first + 1);
+        if (second == std::string::npos)
+            continue;
+        const size_t index = static_cast<size_t>(std::atoi(line.c_str()));
+        const double end = std::atof(line.c_str() + first + 1) + std::atof(line.c_str() + second + 1);
+        if (index < streams.size() && end > streams[index].end)
+            streams[index].end = end;
     }
     return streams;
 }

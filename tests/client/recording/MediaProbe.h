@@ -10,7 +10,10 @@ struct ProbedStream {
     std::string codec; // "mjpeg", "pcm_s16le", ...
     int width = 0;
     int height = 0;
-    long frames = 0; // frames decoded (audio: packets)
+    long frames = 0;       // frames decoded (audio: packets)
+    long packets = 0;      // packets read, empty ones included
+    double duration = 0.0; // seconds, as the stream's header says; 0 when it does not
+    double end = 0.0;      // seconds: where the last packet read ends
     int sampleRate = 0;
     int channels = 0;
 };
