@@ -6,12 +6,25 @@
 #include <uuids.h>
 #include <vfwmsgs.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
 
 using Microsoft::WRL::ComPtr;
 
+size_t MotionJpegEncoder::queuedFrames(REFERENCE_TIME frameDuration, size_t frameBytes)
+{
+    // Half a second of frames rides out a stall of the worker on a busy
+    // machine, within a bound on memory.
+    size_t frames = kSmallestQueue;
+    if (frameDuration > 0)
+        frames = static_cast<size_t>((kQueuedTime + frameDuration / 2) / frameDuration);
+    frames = std::clamp(frames, kSmallestQueue, kLargestQueue);
+    if (frameBytes > 0)
+        frames = std::min(frames, std::max<size_t>(2, kQueueBytes / frameBytes));
+    return frames;
+}
 
 HRESULT MotionJpegEncoder::Create(float quality, IBaseFilter** filter)
 {
@@ -66,7 +79,8 @@ HRESULT MotionJpegEncoder::inputTypeSet(const CMediaType& type)
         format->dwBitRate = static_cast<DWORD>(
             std::min<LONGLONG>(MAXDWORD, 8LL * format->bmiHeader.biSizeImage * 10000000LL / input->AvgTimePerFrame));
 
-    auto queue = std::make_unique<FrameQueue>(kQueuedFrames, pictures->frameSize());
+    auto queue = std::make_unique<FrameQueue>(queuedFrames(input->AvgTimePerFrame, pictures->frameSize()),
+                                              pictures->frameSize());
     CAutoLock lock(&m_receiveLock);
     m_pictures = std::move(pictures);
     m_queue = std::move(queue);

@@ -26,7 +26,13 @@ class MotionJpegEncoder : public CBaseFilter
     // A new encoder, handed out with a reference; quality from 0 to 1.
     static HRESULT Create(float quality, IBaseFilter** filter);
 
-    static constexpr size_t kQueuedFrames = 4;
+    // Frames the queue holds for a format: about kQueuedTime of them, at
+    // least kSmallestQueue, at most kLargestQueue and kQueueBytes.
+    static constexpr REFERENCE_TIME kQueuedTime = 5000000;
+    static constexpr size_t kSmallestQueue = 4;
+    static constexpr size_t kLargestQueue = 16;
+    static constexpr size_t kQueueBytes = 64u << 20;
+    static size_t queuedFrames(REFERENCE_TIME frameDuration, size_t frameBytes);
 
     // IMediaFilter
     STDMETHODIMP Stop() override;

@@ -127,6 +127,21 @@ void WaveInStream::closeDevice()
     }
 }
 
+Microsoft::WRL::ComPtr<IReferenceClock> WaveInStream::graphClock() const
+{
+    // A filter added to a graph that already has its clock is not always
+    // given it; the graph's own is the same clock.
+    Microsoft::WRL::ComPtr<IReferenceClock> clock;
+    if (m_pFilter->GetSyncSource(&clock) == S_OK && clock)
+        return clock;
+    Microsoft::WRL::ComPtr<IMediaFilter> graph;
+    IFilterGraph* filterGraph = m_pFilter->GetFilterGraph();
+    if (filterGraph &&
+        SUCCEEDED(filterGraph->QueryInterface(IID_IMediaFilter, reinterpret_cast<void**>(graph.GetAddressOf()))))
+        graph->GetSyncSource(clock.ReleaseAndGetAddressOf());
+    return clock;
+}
+
 HRESULT WaveInStream::FillBuffer(IMediaSample* pSamp)
 {
     if (pSamp == nullptr || m_input == nullptr)
@@ -149,28 +164,31 @@ HRESULT WaveInStream::FillBuffer(IMediaSample* pSamp)
                             : pSamp->GetSize();
     std::memcpy(target, header.lpData, static_cast<size_t>(length));
     pSamp->SetActualDataLength(length);
-    if (!m_anchored) {
-        // The first buffer's bytes were captured over its length up to now.
+    const REFERENCE_TIME capturedBefore = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
+    m_bytesDelivered += length;
+    const REFERENCE_TIME capturedAfter = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
+    // The device's start may take a second or more: its bytes are dated from
+    // the first buffer found full while the graph runs, as captured up to
+    // that moment. Buffers found while paused have no stream time yet; the
+    // graph's clock is known only once it runs.
+    if (m_running && !m_anchored) {
         m_anchored = true;
-        Microsoft::WRL::ComPtr<IReferenceClock> clock;
         REFERENCE_TIME now = 0;
-        if (m_pFilter->GetSyncSource(&clock) == S_OK && clock && SUCCEEDED(clock->GetTime(&now))) {
+        const Microsoft::WRL::ComPtr<IReferenceClock> clock = graphClock();
+        if (clock && SUCCEEDED(clock->GetTime(&now))) {
             m_clocked = true;
-            m_captureStart = now - static_cast<REFERENCE_TIME>(length) * 10000000LL / m_format.nAvgBytesPerSec;
+            m_captureStart = now - capturedAfter;
         }
     }
-    REFERENCE_TIME start = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
-    m_bytesDelivered += length;
-    REFERENCE_TIME stop = m_bytesDelivered * 10000000LL / m_format.nAvgBytesPerSec;
-    if (m_clocked) {
-        start += m_captureStart - m_runStart;
-        stop += m_captureStart - m_runStart;
-    }
-    // Before the graph runs there is no stream time to give.
-    if (!m_clocked || m_running)
-        pSamp->SetTime(&start, &stop);
-    else
+    if (!m_running) {
         pSamp->SetTime(nullptr, nullptr);
+    } else {
+        // Without a clock the bytes' own times are all there is.
+        const REFERENCE_TIME shift = m_clocked ? m_captureStart - m_runStart : 0;
+        REFERENCE_TIME start = capturedBefore + shift;
+        REFERENCE_TIME stop = capturedAfter + shift;
+        pSamp->SetTime(&start, &stop);
+    }
     pSamp->SetSyncPoint(TRUE);
 
     // Back to the device for the next round.

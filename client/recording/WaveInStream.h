@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <mmsystem.h>
+#include <wrl/client.h>
 
 #include <atomic>
 #include <vector>
@@ -32,6 +33,8 @@ class WaveInStream : public CSourceStream
   private:
     static constexpr int kBuffers = 8;
     void closeDevice();
+    // The graph's reference clock, or null when it runs without one.
+    Microsoft::WRL::ComPtr<IReferenceClock> graphClock() const;
 
     UINT m_device;
     WAVEFORMATEX m_format;

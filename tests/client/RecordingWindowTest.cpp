@@ -104,6 +104,7 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     GetLocalTime(&before);
     const ULONGLONG started = GetTickCount64();
     ASSERT_TRUE(StartRecording(main, dialog));
+    const ULONGLONG recordingSeen = GetTickCount64();
 
     // Size and time in the label; the indicator blinks.
     EXPECT_TRUE(waitUntil([main] { return controlText(main, IDC_RECORDING_INFO).find(L" |") != std::wstring::npos; }));
@@ -111,6 +112,9 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     EXPECT_TRUE(waitUntil([indicator] { return IsWindowVisible(indicator) != FALSE; }));
     EXPECT_TRUE(waitUntil([indicator] { return IsWindowVisible(indicator) == FALSE; }));
     Sleep(2000);
+    // The recording ran at least from when the window showed it to the stop,
+    // and at most from the press of OK to the window's return to idle.
+    const ULONGLONG surelyRecordedMs = GetTickCount64() - recordingSeen;
     ASSERT_TRUE(FinishRecording(main));
     const ULONGLONG recordedMs = GetTickCount64() - started;
     EXPECT_NE(controlText(main, IDC_RECORDING_INFO).find(L" |"), std::wstring::npos) << "the label keeps its text";
@@ -137,11 +141,15 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     EXPECT_EQ(video->codec, "mjpeg");
     EXPECT_EQ(video->width, static_cast<int>(size.width));
     EXPECT_EQ(video->height, static_cast<int>(size.height));
-    // A stalled or dropping recording has far fewer than a quarter of them.
-    const long expected = static_cast<long>(recordedMs * kFramesPerSecond / 1000);
-    EXPECT_GE(video->frames * 4, expected) << video->frames << " frames in " << recordedMs << " ms";
+    // The video lasts as long as the recording, holds nearly every frame its
+    // rate promises, and the audio ends with it.
+    EXPECT_GE(video->duration, surelyRecordedMs / 1000.0 - 1.0) << diagnostics;
+    EXPECT_LE(video->duration, recordedMs / 1000.0 + 1.0) << diagnostics;
+    EXPECT_GE(static_cast<double>(video->frames), 0.95 * video->duration * kFramesPerSecond)
+        << video->frames << " frames in " << video->duration << " s";
     EXPECT_EQ(audio->codec.rfind("pcm_", 0), 0u) << audio->codec;
     EXPECT_GT(audio->frames, 0);
+    EXPECT_NEAR(audio->end, video->duration, 0.2) << diagnostics;
 }
 
 TEST_F(RecordingWindowTest, ConfirmationsCancelAndAMissingProfileStartOrStopNothing)

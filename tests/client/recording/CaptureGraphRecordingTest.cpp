@@ -164,6 +164,10 @@ TEST_F(CaptureGraphRecordingTest, RecordsMotionJpegVideoOfTheDeviceSizeAndPcmAud
         EXPECT_EQ(audio->codec.rfind("pcm_", 0), 0u) << audio->codec;
         EXPECT_GT(audio->frames, 0);
         EXPECT_GT(audio->sampleRate, 0);
+        // One timeline: the audio input starts late (a second or more under
+        // Wine) and is padded to the first frame, so both streams end
+        // together.
+        EXPECT_NEAR(audio->end, video->duration, 0.2) << diagnostics;
         DeleteFileW(file.c_str());
     }
 }

@@ -1,4 +1,5 @@
 #include "client/recording/FrameQueue.h"
+#include "client/recording/MotionJpegEncoder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,26 @@ TEST(FrameQueue, CloseWakesAWaitingConsumerAndClearDropsWithoutCounting)
     pushFrame(queue, 2, 4);
     ASSERT_TRUE(queue.pop(frame, 0));
     EXPECT_EQ(frame.data[0], 2);
+}
+
+TEST(FrameQueue, TheEncodersQueueHoldsHalfASecondWithinItsBounds)
+{
+    const struct {
+        REFERENCE_TIME frameDuration;
+        size_t frameBytes;
+        size_t frames;
+    } cases[] = {
+        {333333, 320 * 240 * 4, 15},     // 30 fps
+        {666667, 320 * 240 * 4, 7},      // 15 fps
+        {10000000, 320 * 240 * 4, 4},    // 1 fps: never fewer than four
+        {0, 320 * 240 * 4, 4},           // no rate
+        {166667, 640 * 480 * 4, 16},     // 60 fps: never more than sixteen
+        {166667, 1920 * 1080 * 4, 8},    // large frames: within the memory bound
+        {333333, 100u * 1024 * 1024, 2}, // huge frames: still two
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(MotionJpegEncoder::queuedFrames(c.frameDuration, c.frameBytes), c.frames)
+            << c.frameDuration << " " << c.frameBytes;
 }
 
 } // namespace
