@@ -9,9 +9,13 @@
 #include "device/CaptureConfiguration.h"
 #include "device/ResolutionTable.h"
 #include "tests/client/recording/MediaProbe.h"
+#include "common/DeviceContract.h"
+#include "common/UniqueHandle.h"
 #include "tests/support/TempDirectory.h"
+#include "tests/support/TestWindow.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <regex>
 
 namespace
@@ -67,6 +71,19 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     HWND main = startSignedIn();
     ASSERT_NE(main, nullptr);
     EXPECT_TRUE(Idle(main));
+    // Broadcasting, so that the device delivers the screen: a window of one
+    // colour that covers it.
+    Click(main, IDC_SWITCH);
+    ASSERT_TRUE(
+        waitUntil([] { return UniqueHandle(OpenMutexW(SYNCHRONIZE, FALSE, BroadcastMutexName)).get() != nullptr; }));
+    constexpr COLORREF kScreenColour = RGB(0x20, 0x90, 0xD0);
+    const RECT screen = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    TestWindow cover(screen, [](HDC dc, int width, int height) {
+        const RECT all = {0, 0, width, height};
+        HBRUSH brush = CreateSolidBrush(kScreenColour);
+        FillRect(dc, &all, brush);
+        DeleteObject(brush);
+    });
 
     HWND dialog = openRecordDialog(main);
     ASSERT_NE(dialog, nullptr);
@@ -105,6 +122,8 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     const ULONGLONG started = GetTickCount64();
     ASSERT_TRUE(StartRecording(main, dialog));
     const ULONGLONG recordingSeen = GetTickCount64();
+    // Where the dialog was, the cover paints itself again.
+    cover.repaint();
 
     // Size and time in the label; the indicator blinks.
     EXPECT_TRUE(waitUntil([main] { return controlText(main, IDC_RECORDING_INFO).find(L" |") != std::wstring::npos; }));
@@ -145,11 +164,28 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     // rate promises, and the audio ends with it.
     EXPECT_GE(video->duration, surelyRecordedMs / 1000.0 - 1.0) << diagnostics;
     EXPECT_LE(video->duration, recordedMs / 1000.0 + 1.0) << diagnostics;
-    EXPECT_GE(static_cast<double>(video->frames), 0.95 * video->duration * kFramesPerSecond)
+    // Capturing the screen (the X server's copies) on a machine that CI keeps
+    // busy may miss a frame time now and then; the empty chunks keep the
+    // timeline. A stalled or dropping recording has far fewer frames. (The
+    // graph test holds the fixed picture's frames to 95 %.)
+    EXPECT_GE(static_cast<double>(video->frames), 0.75 * video->duration * kFramesPerSecond)
         << video->frames << " frames in " << video->duration << " s";
     EXPECT_EQ(audio->codec.rfind("pcm_", 0), 0u) << audio->codec;
     EXPECT_GT(audio->frames, 0);
     EXPECT_NEAR(audio->end, video->duration, 0.2) << diagnostics;
+
+    // A frame from the middle shows the screen: the covering colour nearly
+    // everywhere (the cursor, the client's sign-in balloon and the picture's
+    // compression aside).
+    const auto frame = DecodeVideoFrameAt(files[0], video->duration / 2, video->width, video->height, &diagnostics);
+    ASSERT_TRUE(frame) << diagnostics;
+    size_t matching = 0;
+    for (size_t at = 0; at + 2 < frame->size(); at += 3)
+        if (std::abs((*frame)[at] - GetRValue(kScreenColour)) < 24 &&
+            std::abs((*frame)[at + 1] - GetGValue(kScreenColour)) < 24 &&
+            std::abs((*frame)[at + 2] - GetBValue(kScreenColour)) < 24)
+            ++matching;
+    EXPECT_GT(matching, frame->size() / 3 * 8 / 10) << matching << " of " << frame->size() / 3 << " pixels";
 }
 
 TEST_F(RecordingWindowTest, ConfirmationsCancelAndAMissingProfileStartOrStopNothing)

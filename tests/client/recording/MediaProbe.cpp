@@ -41,6 +41,30 @@ std::string Field(const std::string& line, const std::string& key)
     return {};
 }
 
+// Runs a shell script on the host and waits (up to two minutes) for it to
+// write its exit code into `donePath`: a native program started from under
+// Wine neither writes into the caller's pipes nor reports its end. `done`
+// receives the code's line.
+bool RunHostScript(const std::string& script, const std::wstring& donePath, std::string& done)
+{
+    DeleteFileW(donePath.c_str());
+    const std::string whole = script + "; echo $? > '" + HostPath(donePath) + "'";
+    std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(whole.begin(), whole.end()) + L"\"";
+    STARTUPINFOW startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, L"Z:\\", &startup, &process))
+        return false;
+    CloseHandle(process.hProcess);
+    CloseHandle(process.hThread);
+    done.clear();
+    for (int waited = 0; waited < 1200 && done.find('\n') == std::string::npos; ++waited) {
+        Sleep(100);
+        done = ReadFileBytes(donePath);
+    }
+    return true;
+}
+
 } // namespace
 
 std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path, std::string* error)
@@ -51,9 +75,7 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
             *error = "no host path";
         return std::nullopt;
     }
-    // A native program started from under Wine neither writes into the
-    // caller's pipes nor reports its end: a shell runs ffprobe with its report
-    // in a file and leaves ffprobe's exit code in a second file when done.
+    // ffprobe writes its reports into files.
     const std::wstring reportPath = path + L".probe.txt";
     const std::wstring donePath = path + L".probe.done";
     const std::wstring packetsPath = path + L".probe.packets";
@@ -67,22 +89,12 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
                                HostPath(reportPath) + "' '" + host +
                                "' && ffprobe -v error -show_entries packet=stream_index,pts_time,duration_time "
                                "-of csv=p=0 -o '" +
-                               HostPath(packetsPath) + "' '" + host + "'; echo $? > '" + HostPath(donePath) + "'";
-    std::wstring command = L"Z:\\bin\\sh -c \"" + std::wstring(script.begin(), script.end()) + L"\"";
-    STARTUPINFOW startup = {};
-    startup.cb = sizeof(startup);
-    PROCESS_INFORMATION process = {};
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, L"Z:\\", &startup, &process)) {
+                               HostPath(packetsPath) + "' '" + host + "'";
+    std::string done;
+    if (!RunHostScript(script, donePath, done)) {
         if (error)
             *error = "ffprobe could not be started: " + std::to_string(GetLastError());
         return std::nullopt;
-    }
-    CloseHandle(process.hProcess);
-    CloseHandle(process.hThread);
-    std::string done;
-    for (int waited = 0; waited < 1200 && done.find('\n') == std::string::npos; ++waited) {
-        Sleep(100);
-        done = ReadFileBytes(donePath);
     }
     const std::string output = ReadFileBytes(reportPath);
     const std::string packets = ReadFileBytes(packetsPath);
@@ -127,4 +139,30 @@ std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path
             streams[index].end = end;
     }
     return streams;
+}
+
+std::optional<std::vector<BYTE>> DecodeVideoFrameAt(const std::wstring& path, double seconds, int width, int height,
+                                                    std::string* error)
+{
+    const std::string host = HostPath(path);
+    if (host.empty() || width <= 0 || height <= 0)
+        return std::nullopt;
+    const std::wstring picturePath = path + L".frame.rgb";
+    const std::wstring logPath = path + L".frame.log";
+    const std::wstring donePath = path + L".frame.done";
+    DeleteFileW(picturePath.c_str());
+    const std::string script = "ffmpeg -nostdin -v error -ss " + std::to_string(seconds) + " -i '" + host +
+                               "' -frames:v 1 -f rawvideo -pix_fmt rgb24 -y '" + HostPath(picturePath) + "' 2> '" +
+                               HostPath(logPath) + "'";
+    std::string done;
+    const bool ran = RunHostScript(script, donePath, done);
+    std::string picture = ReadFileBytes(picturePath);
+    if (error)
+        *error = "ffmpeg exit " + done + ": " + ReadFileBytes(logPath);
+    DeleteFileW(picturePath.c_str());
+    DeleteFileW(logPath.c_str());
+    DeleteFileW(donePath.c_str());
+    if (!ran || picture.size() != static_cast<size_t>(width) * static_cast<size_t>(height) * 3)
+        return std::nullopt;
+    return std::vector<BYTE>(picture.begin(), picture.end());
 }

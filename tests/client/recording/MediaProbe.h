@@ -1,5 +1,7 @@
 #pragma once
 
+#include <windows.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,3 +24,9 @@ struct ProbedStream {
 // file and decodes every frame; nothing when ffprobe is missing or cannot
 // read the file. `error` receives its diagnostics.
 std::optional<std::vector<ProbedStream>> ProbeMediaFile(const std::wstring& path, std::string* error = nullptr);
+
+// The video frame shown at `seconds`, decoded by the host's ffmpeg as
+// top-down RGB (3 bytes a pixel, red first) of the stream's size; nothing
+// when it cannot be read.
+std::optional<std::vector<BYTE>> DecodeVideoFrameAt(const std::wstring& path, double seconds, int width, int height,
+                                                    std::string* error = nullptr);
