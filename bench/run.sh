@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds and runs the benchmarks on a private display, for both architectures:
 #   bench/run.sh [frames per measurement] [unpaced frames to stream] [frames paced at 30 fps]
+#                [seconds of recording]
 # BENCH_ARCHS: the architectures to run (default "x86_64 i686").
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -11,10 +12,8 @@ for arch in ${BENCH_ARCHS:-x86_64 i686}; do
   build="$root/build/$arch"
   echo "== $arch"
   tools/with-xvfb -- bash -c '
-    rc=0
-    "$0/wine-run" "$0/bench/frame_path_bench.exe" "$1" || rc=1
-    "$0/wine-run" "$0/bench/stream_bench.exe" "$2" "$3" || rc=1
-    WINEPREFIX="$0/wineprefix" wineserver -k 2>/dev/null
-    exit $rc' "$build" "${1:-100}" "${2:-10000}" "${3:-600}" || rc=1
+    "$0" "$1" "$2" "$3" "$4" "$5"; rc=$?
+    WINEPREFIX="$1/wineprefix" wineserver -k 2>/dev/null
+    exit $rc' "$root/bench/run-tree.sh" "$build" "${1:-100}" "${2:-10000}" "${3:-600}" "${4:-60}" || rc=1
 done
 exit $rc

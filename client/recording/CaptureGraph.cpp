@@ -348,6 +348,16 @@ HRESULT CaptureGraph::recordingFailure() const
     return static_cast<AviFileWriter*>(m_aviWriter.Get())->failure();
 }
 
+bool CaptureGraph::encoderCounts(uint64_t& delivered, uint64_t& dropped) const
+{
+    if (!m_encoder)
+        return false;
+    const auto* encoder = static_cast<const MotionJpegEncoder*>(m_encoder.Get());
+    delivered = encoder->deliveredFrames();
+    dropped = encoder->droppedFrames();
+    return true;
+}
+
 bool CaptureGraph::removeRecordingFilters()
 {
     // A writer that never made it into the graph has nothing to take out.

@@ -6,6 +6,7 @@
 #include <dshow.h>
 #include <wrl/client.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -50,6 +51,9 @@ class CaptureGraph
     // write that ended it (the graph also heard EC_ERRORABORT then). Only the
     // AVI writer can tell; a Windows Media recording reports S_OK.
     HRESULT recordingFailure() const;
+    // Of the last AVI recording: pictures the encoder delivered to the writer
+    // and frames its queue dropped. False when there was none.
+    bool encoderCounts(uint64_t& delivered, uint64_t& dropped) const;
 
     // The graph's events are signalled to `window` with `message`; the window
     // then takes them with takeErrorEvent. False without a graph.
