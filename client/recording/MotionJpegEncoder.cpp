@@ -47,6 +47,13 @@ MotionJpegEncoder::MotionJpegEncoder(float quality)
 {
 }
 
+MotionJpegEncoder::~MotionJpegEncoder()
+{
+    // A graph stops its filters before it lets them go; a filter released
+    // while running still ends its worker before its members go.
+    stopWorker();
+}
+
 CBasePin* MotionJpegEncoder::GetPin(int n)
 {
     return n == 0 ? static_cast<CBasePin*>(m_input.get()) : n == 1 ? m_output.get() : nullptr;

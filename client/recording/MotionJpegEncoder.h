@@ -25,6 +25,7 @@ class MotionJpegEncoder : public CBaseFilter
 
     // A new encoder, handed out with a reference; quality from 0 to 1.
     static HRESULT Create(float quality, IBaseFilter** filter);
+    ~MotionJpegEncoder() override;
 
     // Frames the queue holds for a format: about kQueuedTime of them, at
     // least kSmallestQueue, at most kLargestQueue and kQueueBytes.

@@ -100,6 +100,9 @@ HRESULT WaveInStream::OnThreadCreate()
 
 HRESULT WaveInStream::Run(REFERENCE_TIME tStart)
 {
+    // Taken here, on the thread that runs the graph: the streaming thread
+    // must not call into the graph, which may be waiting for it in a stop.
+    m_clock = graphClock();
     m_runStart = tStart;
     m_running = true;
     return CSourceStream::Run(tStart);
@@ -174,8 +177,7 @@ HRESULT WaveInStream::FillBuffer(IMediaSample* pSamp)
     if (m_running && !m_anchored) {
         m_anchored = true;
         REFERENCE_TIME now = 0;
-        const Microsoft::WRL::ComPtr<IReferenceClock> clock = graphClock();
-        if (clock && SUCCEEDED(clock->GetTime(&now))) {
+        if (m_clock && SUCCEEDED(m_clock->GetTime(&now))) {
             m_clocked = true;
             m_captureStart = now - capturedAfter;
         }

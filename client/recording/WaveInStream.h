@@ -50,6 +50,8 @@ class WaveInStream : public CSourceStream
     bool m_anchored = false;
     bool m_clocked = false;
     REFERENCE_TIME m_captureStart = 0;
+    // The graph's clock as the last run found it; written before m_running.
+    Microsoft::WRL::ComPtr<IReferenceClock> m_clock;
     std::atomic<bool> m_running{false};
     std::atomic<REFERENCE_TIME> m_runStart{0};
 };

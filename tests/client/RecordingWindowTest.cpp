@@ -277,6 +277,37 @@ TEST_F(RecordingWindowTest, EndingTheSessionFinishesTheRecordingWithoutAQuestion
     EXPECT_GT(audio->frames, 0);
 }
 
+TEST_F(RecordingWindowTest, AFileWhoseProgramWasKilledPlaysWhatWasWrittenUpToTheLastRefresh)
+{
+    const ComApartment com;
+    HWND main = startSignedIn();
+    ASSERT_NE(main, nullptr);
+    HWND dialog = openRecordDialog(main);
+    ASSERT_NE(dialog, nullptr);
+    ASSERT_TRUE(StartRecording(main, dialog));
+    // Past the first refresh of the file's sizes and counts (every 5 s of
+    // the recording), then the program dies without finishing anything.
+    Sleep(8000);
+    const UniqueHandle process(OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, m_client.id()));
+    ASSERT_TRUE(process);
+    ASSERT_TRUE(TerminateProcess(process.get(), 1));
+    ASSERT_EQ(WaitForSingleObject(process.get(), 30000), WAIT_OBJECT_0);
+
+    const std::vector<std::wstring> files = recordings();
+    ASSERT_EQ(files.size(), 1u);
+    std::string diagnostics;
+    const auto streams = ProbeMediaFile(files[0], &diagnostics);
+    ASSERT_TRUE(streams) << diagnostics;
+    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
+    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
+    ASSERT_NE(video, streams->end()) << diagnostics;
+    ASSERT_NE(audio, streams->end()) << diagnostics;
+    // The headers tell at least the first five seconds, and they play.
+    EXPECT_GE(video->duration, 4.5) << diagnostics;
+    EXPECT_GE(static_cast<double>(video->frames), 0.75 * 4.5 * kFramesPerSecond) << diagnostics;
+    EXPECT_GT(audio->frames, 0) << diagnostics;
+}
+
 TEST_F(RecordingWindowTest, AFailedStartIsReportedAndLeavesTheWindowIdle)
 {
     HWND main = startSignedIn();
