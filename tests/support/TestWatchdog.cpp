@@ -100,6 +100,21 @@ class TestWatchdog : public ::testing::EmptyTestEventListener
             m_thread = CreateThread(nullptr, 0, &TestWatchdog::watch, this, 0, nullptr);
     }
 
+    // The watchdog ends before the program does: no thread of ours is left
+    // running (or still starting) while the process exits.
+    void OnTestProgramEnd(const ::testing::UnitTest&) override
+    {
+        if (m_thread == nullptr)
+            return;
+        EnterCriticalSection(&m_lock);
+        m_ending = true;
+        LeaveCriticalSection(&m_lock);
+        SetEvent(m_changed);
+        WaitForSingleObject(m_thread, 10000);
+        CloseHandle(m_thread);
+        m_thread = nullptr;
+    }
+
     void OnTestStart(const ::testing::TestInfo& test) override
     {
         EnterCriticalSection(&m_lock);
@@ -129,6 +144,10 @@ class TestWatchdog : public ::testing::EmptyTestEventListener
         for (;;) {
             DWORD wait = INFINITE;
             EnterCriticalSection(&m_lock);
+            if (m_ending) {
+                LeaveCriticalSection(&m_lock);
+                return;
+            }
             if (!m_running.empty()) {
                 const ULONGLONG elapsed = GetTickCount64() - m_started;
                 if (elapsed >= m_limitMs) {
@@ -153,6 +172,7 @@ class TestWatchdog : public ::testing::EmptyTestEventListener
     HANDLE m_changed = nullptr;
     HANDLE m_thread = nullptr;
     std::string m_running;
+    bool m_ending = false;
     ULONGLONG m_started = 0;
 };
 
