@@ -367,6 +367,11 @@ HRESULT AviFileWriter::write(AviWriterInputPin& pin, IMediaSample* sample)
     for (int i = 0; i < kInputs; ++i)
         if (m_inputs[i].get() == &pin)
             input = i;
+    // A live source may deliver while the graph is only paused, stamped with
+    // times of no run (the device's last frame of the preview's run, say):
+    // the timeline starts with the first sample of this run.
+    if (m_State != State_Running)
+        return S_OK;
     HRESULT toTell = S_OK;
     {
         CAutoLock lock(&m_fileLock);

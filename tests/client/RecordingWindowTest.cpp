@@ -253,7 +253,9 @@ TEST_F(RecordingWindowTest, EndingTheSessionFinishesTheRecordingWithoutAQuestion
     HWND dialog = openRecordDialog(main);
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(StartRecording(main, dialog));
-    Sleep(2000);
+    // Long enough for the audio input, which takes a second or more to start
+    // under Wine on a busy machine, to deliver.
+    Sleep(4000);
 
     DWORD_PTR answer = FALSE;
     ASSERT_TRUE(SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF, SMTO_NORMAL, 30000, &answer));
