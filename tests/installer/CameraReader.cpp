@@ -32,6 +32,8 @@ namespace
 {
 
 constexpr DWORD PeerTimeoutMs = 120000;
+// How long frames are read until one shows the screen.
+constexpr DWORD ScreenCheckMs = 20000;
 constexpr int Width = 640, Height = 480;
 
 std::wstring registeredModule()
@@ -136,16 +138,23 @@ int stream(const std::wstring& self, const std::wstring& peer)
         std::printf("%ls: the other reader never streamed\n", self.c_str());
         return 1;
     }
-    // Both graphs run now: the frames that arrive from here on are read at the same time.
-    const size_t seen = graph.frames.frames().size();
-    const bool arrived = graph.frames.waitFor(seen + 3);
+    // Both graphs run now: the frames that arrive from here on are read at
+    // the same time. The client's notification balloons may cover a corner
+    // of the screen for a few seconds: frames are read until one shows the
+    // screen or the time is up.
     Frame frame(Width, Height, bitCount);
-    const GrabbedFrame last = graph.frames.last();
     std::string mismatch = "no frame";
-    if (arrived && last.bytes.size() == frame.bytes().size()) {
+    const ULONGLONG deadline = GetTickCount64() + ScreenCheckMs;
+    do {
+        const size_t seen = graph.frames.frames().size();
+        if (!graph.frames.waitFor(seen + 3))
+            break;
+        const GrabbedFrame last = graph.frames.last();
+        if (last.bytes.size() != frame.bytes().size())
+            continue;
         std::copy(last.bytes.begin(), last.bytes.end(), frame.pixels());
         mismatch = CompareWithGrid(frame, grid, width, height, screenFit(width, height));
-    }
+    } while (!mismatch.empty() && GetTickCount64() < deadline);
     std::printf("%ls: %zu frames, the last one %s\n", self.c_str(), graph.frames.frames().size(),
                 mismatch.empty() ? "shows the screen" : mismatch.c_str());
     // Streams on until the peer has checked its frames too.
