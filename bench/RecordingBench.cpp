@@ -21,6 +21,7 @@
 #include <cstring>
 #include <cwchar>
 #include <fstream>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -50,13 +51,12 @@ int encode(int frames)
         JpegFrameEncoder encoder(size.width, size.height, 32, 0.75f);
         // A desktop-like picture: flat areas, edges and text-like noise.
         std::vector<BYTE> frame(encoder.frameSize());
-        unsigned seed = 12345;
+        std::minstd_rand noise;
         for (size_t at = 0; at < frame.size(); at += 4) {
             const size_t pixel = at / 4;
             const int x = static_cast<int>(pixel % static_cast<size_t>(size.width));
             const int y = static_cast<int>(pixel / static_cast<size_t>(size.width));
-            seed = seed * 1103515245u + 12345u;
-            const bool text = (y / 16) % 3 == 1 && (x / 8) % 5 != 0 && (seed >> 16) % 3 == 0;
+            const bool text = (y / 16) % 3 == 1 && (x / 8) % 5 != 0 && noise() % 3 == 0;
             frame[at] = text ? 0 : static_cast<BYTE>(200 + (x / 64) % 40);
             frame[at + 1] = text ? 0 : static_cast<BYTE>(180 + (y / 64) % 60);
             frame[at + 2] = text ? 0 : static_cast<BYTE>(160 + ((x + y) / 128) % 80);

@@ -33,6 +33,13 @@ class ComApartment
     ~ComApartment() { CoUninitialize(); }
 };
 
+// The file's first stream of that type ("video", "audio"), or null.
+const ProbedStream* FindStream(const std::vector<ProbedStream>& streams, const char* type)
+{
+    const auto found = std::find_if(streams.begin(), streams.end(), [type](auto& s) { return s.type == type; });
+    return found == streams.end() ? nullptr : &*found;
+}
+
 bool Recording(HWND main)
 {
     return SendDlgItemMessageW(main, IDC_RECORD, BM_GETCHECK, 0, 0) == BST_CHECKED &&
@@ -153,10 +160,10 @@ TEST_F(RecordingWindowTest, RecordsTheDeviceAndTheAudioInputIntoTheRecordingDire
     const auto streams = ProbeMediaFile(files[0], &diagnostics);
     ASSERT_TRUE(streams) << diagnostics;
     const VideoResolution size = BuildResolutionTable()[kResolutionRow];
-    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
-    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
-    ASSERT_NE(video, streams->end()) << diagnostics;
-    ASSERT_NE(audio, streams->end()) << diagnostics;
+    const ProbedStream* video = FindStream(*streams, "video");
+    const ProbedStream* audio = FindStream(*streams, "audio");
+    ASSERT_NE(video, nullptr) << diagnostics;
+    ASSERT_NE(audio, nullptr) << diagnostics;
     EXPECT_EQ(video->codec, "mjpeg");
     EXPECT_EQ(video->width, static_cast<int>(size.width));
     EXPECT_EQ(video->height, static_cast<int>(size.height));
@@ -271,10 +278,10 @@ TEST_F(RecordingWindowTest, EndingTheSessionFinishesTheRecordingWithoutAQuestion
     std::string diagnostics;
     const auto streams = ProbeMediaFile(files[0], &diagnostics);
     ASSERT_TRUE(streams) << diagnostics;
-    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
-    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
-    ASSERT_NE(video, streams->end()) << diagnostics;
-    ASSERT_NE(audio, streams->end()) << diagnostics;
+    const ProbedStream* video = FindStream(*streams, "video");
+    const ProbedStream* audio = FindStream(*streams, "audio");
+    ASSERT_NE(video, nullptr) << diagnostics;
+    ASSERT_NE(audio, nullptr) << diagnostics;
     EXPECT_GT(video->frames, 0);
     EXPECT_GT(audio->frames, 0);
 }
@@ -300,10 +307,10 @@ TEST_F(RecordingWindowTest, AFileWhoseProgramWasKilledPlaysWhatWasWrittenUpToThe
     std::string diagnostics;
     const auto streams = ProbeMediaFile(files[0], &diagnostics);
     ASSERT_TRUE(streams) << diagnostics;
-    const auto video = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "video"; });
-    const auto audio = std::find_if(streams->begin(), streams->end(), [](auto& s) { return s.type == "audio"; });
-    ASSERT_NE(video, streams->end()) << diagnostics;
-    ASSERT_NE(audio, streams->end()) << diagnostics;
+    const ProbedStream* video = FindStream(*streams, "video");
+    const ProbedStream* audio = FindStream(*streams, "audio");
+    ASSERT_NE(video, nullptr) << diagnostics;
+    ASSERT_NE(audio, nullptr) << diagnostics;
     // The headers tell at least the first five seconds, and they play.
     EXPECT_GE(video->duration, 4.5) << diagnostics;
     EXPECT_GE(static_cast<double>(video->frames), 0.75 * 4.5 * kFramesPerSecond) << diagnostics;
